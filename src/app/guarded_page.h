@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QWebEnginePage>
+
+#include <optional>
+
+namespace quarnel {
+
+// The page of the main window. It keeps the view on the internal origin (links elsewhere go to
+// the default browser), answers the page's file and folder pickers and grants the few
+// permissions the page needs.
+class GuardedPage : public QWebEnginePage
+{
+    Q_OBJECT
+public:
+    explicit GuardedPage(QWebEngineProfile *profile, QObject *parent = nullptr);
+
+protected:
+    bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override;
+    QWebEnginePage *createWindow(WebWindowType type) override;
+    QStringList chooseFiles(FileSelectionMode mode, const QStringList &oldFiles,
+                            const QStringList &acceptedMimeTypes) override;
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &message, int lineNumber,
+                                  const QString &sourceID) override;
+
+private:
+    void onFeaturePermissionRequested(const QUrl &origin, Feature feature);
+};
+
+// Picks the answer for a file dialog from QUARNEL_PICK_PATH when it is set (tests): the folder
+// itself for a folder picker, a file of the suggested name inside it for a save picker.
+// Returns nothing when the variable is not set.
+std::optional<QStringList> pickFromEnvironment(QWebEnginePage::FileSelectionMode mode, const QStringList &oldFiles);
+
+}  // namespace quarnel

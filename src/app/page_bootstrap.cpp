@@ -1,0 +1,118 @@
+#include "app/page_bootstrap.h"
+
+#include "app/app_identity.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+
+namespace quarnel {
+
+namespace {
+
+// Runs inside a closure after qwebchannel.js, so neither the channel nor its objects become
+// page globals. Calls made before the channel is connected wait in a queue. Ids carry a
+// per-document token so that an answer meant for an earlier document is never taken for one of
+// this document's calls.
+const char kBridgeScript[] = R"JS(
+  const config = deepFreeze(JSON.parse(CONFIG_JSON));
+  function deepFreeze(value) {
+    if (value && typeof value === 'object') {
+      Object.values(value).forEach(deepFreeze);
+      Object.freeze(value);
+    }
+    return value;
+  }
+  const documentToken = crypto.randomUUID();
+  const pending = new Map();
+  const waiting = [];
+  let host = null;
+  let sequence = 0;
+
+  function send(call) {
+    host.invoke(call.id, call.name, call.args);
+  }
+
+  function connect() {
+    if (!(window.qt && window.qt.webChannelTransport)) {
+      setTimeout(connect, 0);
+      return;
+    }
+    new QWebChannel(window.qt.webChannelTransport, (channel) => {
+      host = channel.objects.quarnelHost;
+      host.settled.connect((id, ok, valueJson) => {
+        const call = pending.get(id);
+        if (!call) return;
+        pending.delete(id);
+        const value = JSON.parse(valueJson)[0];
+        if (ok) call.resolve(value === undefined ? null : value);
+        else call.reject(typeof value === 'string' ? value : String(value));
+      });
+      waiting.splice(0).forEach(send);
+    });
+  }
+
+  const internals = Object.freeze({
+    invoke(name, args) {
+      return new Promise((resolve, reject) => {
+        const id = documentToken + ':' + (++sequence);
+        pending.set(id, { resolve, reject });
+        const call = { id, name: String(name), args: args === undefined ? null : args };
+        if (host) send(call);
+        else waiting.push(call);
+      });
+    },
+  });
+
+  const fixed = { writable: false, configurable: false, enumerable: false };
+  Object.defineProperty(window, '__QUARNEL_CONFIG__', { ...fixed, value: config });
+  Object.defineProperty(window, '__HOST_INTERNALS__', { ...fixed, value: internals });
+  connect();
+)JS";
+
+QString webChannelLibrary()
+{
+    QFile file(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("qwebchannel.js is missing from the WebChannel module's resources");
+    return QString::fromUtf8(file.readAll());
+}
+
+}  // namespace
+
+QJsonObject pageConfiguration()
+{
+    return QJsonObject{
+        {QStringLiteral("productName"), QString::fromLatin1(identity::kProductName)},
+        {QStringLiteral("hostVersion"), QString::fromLatin1(identity::kHostVersion)},
+    };
+}
+
+QString bridgeScriptSource(const QJsonObject &configuration)
+{
+    const QByteArray json = QJsonDocument(configuration).toJson(QJsonDocument::Compact);
+    // The configuration is embedded as a JSON string literal and parsed, never as code.
+    const QByteArray literal = QJsonDocument(QJsonArray{QString::fromUtf8(json)}).toJson(QJsonDocument::Compact);
+    QString script = QStringLiteral("(function () {\n'use strict';\nconst CONFIG_JSON = %1[0];\n")
+                         .arg(QString::fromUtf8(literal));
+    script += webChannelLibrary();
+    script += QString::fromUtf8(kBridgeScript);
+    script += QStringLiteral("\n})();\n");
+    return script;
+}
+
+void installBridgeScript(QWebEnginePage &page, const QJsonObject &configuration)
+{
+    QWebEngineScript script;
+    script.setName(QStringLiteral("quarnel-bridge"));
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setWorldId(QWebEngineScript::MainWorld);
+    script.setRunsOnSubFrames(false);
+    script.setSourceCode(bridgeScriptSource(configuration));
+    page.scripts().insert(script);
+}
+
+}  // namespace quarnel

@@ -1,0 +1,213 @@
+#include "commands/drive_cache.h"
+
+#include "commands/base64.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QSaveFile>
+
+namespace fs = std::filesystem;
+
+namespace quarnel {
+
+namespace {
+
+const QString kInvalidPath = QStringLiteral("Ungültiger Drive-Cache-Pfad.");
+
+fs::path toPath(const QString &text)
+{
+#ifdef Q_OS_WIN
+    return fs::path(text.toStdWString());
+#else
+    return fs::path(text.toStdString());
+#endif
+}
+
+QString fromPath(const fs::path &path)
+{
+    // Names that are not valid UTF-8 come out with replacement characters.
+    const std::string bytes = path.u8string();
+    return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+}
+
+Outcome systemFailure(const QString &what, const std::error_code &error)
+{
+    return Outcome::failure(QStringLiteral("%1: %2").arg(what, QString::fromLocal8Bit(error.message().c_str())));
+}
+
+}  // namespace
+
+DriveCache::DriveCache(QString root) : m_root(toPath(root)) {}
+
+std::optional<QStringList> DriveCache::splitPath(const QString &path)
+{
+    static const QRegularExpression drivePrefix(QStringLiteral("^[A-Za-z]:"));
+    if (path.startsWith(u'/') || path.startsWith(u'\\') || drivePrefix.match(path).hasMatch())
+        return std::nullopt;
+    QStringList names;
+    for (const QString &part : path.split(QRegularExpression(QStringLiteral("[/\\\\]")), Qt::SkipEmptyParts)) {
+        if (part == QLatin1String(".."))
+            return std::nullopt;
+        if (part != QLatin1String("."))
+            names.append(part);
+    }
+    return names;
+}
+
+std::optional<DriveCache::Target> DriveCache::locate(const QString &path, Outcome *failure) const
+{
+    const auto names = splitPath(path);
+    if (!names) {
+        *failure = Outcome::failure(kInvalidPath);
+        return std::nullopt;
+    }
+    std::error_code error;
+    fs::create_directories(m_root, error);
+    if (error) {
+        *failure = systemFailure(QStringLiteral("Der Drive-Cache-Ordner kann nicht angelegt werden"), error);
+        return std::nullopt;
+    }
+    Target target{m_root, false};
+    for (qsizetype i = 0; i < names->size(); ++i) {
+        target.path /= toPath(names->at(i));
+        const fs::file_status status = fs::symlink_status(target.path, error);
+        target.isLink = !error && fs::is_symlink(status);
+        // A link on the way could lead anywhere on the disk.
+        if (target.isLink && i + 1 < names->size()) {
+            *failure = Outcome::failure(kInvalidPath);
+            return std::nullopt;
+        }
+    }
+    return target;
+}
+
+Outcome DriveCache::list(const QString &path) const
+{
+    Outcome failure;
+    const auto target = locate(path, &failure);
+    if (!target)
+        return failure;
+    if (target->isLink)
+        return Outcome::failure(kInvalidPath);
+    std::error_code error;
+    QJsonArray entries;
+    for (fs::directory_iterator it(target->path, error), end; !error && it != end; it.increment(error)) {
+        std::error_code statusError;
+        const bool folder = fs::is_directory(it->symlink_status(statusError));
+        entries.append(QJsonObject{
+            {QStringLiteral("name"), fromPath(it->path().filename())},
+            {QStringLiteral("type"), folder ? QStringLiteral("directory") : QStringLiteral("file")},
+        });
+    }
+    if (error)
+        return systemFailure(QStringLiteral("Ordner kann nicht gelesen werden"), error);
+    return Outcome::success(entries);
+}
+
+Outcome DriveCache::read(const QString &path) const
+{
+    Outcome failure;
+    const auto target = locate(path, &failure);
+    if (!target)
+        return failure;
+    if (target->isLink)
+        return Outcome::failure(kInvalidPath);
+    QFile file(fromPath(target->path));
+    if (!file.open(QIODevice::ReadOnly))
+        return Outcome::failure(QStringLiteral("Datei kann nicht gelesen werden: %1").arg(file.errorString()));
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return Outcome::failure(QStringLiteral("Datei kann nicht gelesen werden: %1").arg(file.errorString()));
+    return Outcome::success(encodeBase64(bytes));
+}
+
+Outcome DriveCache::write(const QString &path, const QString &base64) const
+{
+    Outcome failure;
+    const auto target = locate(path, &failure);
+    if (!target)
+        return failure;
+    if (target->isLink || target->path == m_root)
+        return Outcome::failure(kInvalidPath);
+    std::error_code error;
+    fs::create_directories(target->path.parent_path(), error);
+    if (error)
+        return systemFailure(QStringLiteral("Ordner kann nicht angelegt werden"), error);
+    QString decodeError;
+    const auto bytes = decodeBase64Strict(base64, &decodeError);
+    if (!bytes)
+        return Outcome::failure(decodeError);
+    // Written beside the old file and renamed over it, so a failed write leaves the old copy.
+    QSaveFile file(fromPath(target->path));
+    if (!file.open(QIODevice::WriteOnly) || file.write(*bytes) != bytes->size() || !file.commit())
+        return Outcome::failure(QStringLiteral("Datei kann nicht geschrieben werden: %1").arg(file.errorString()));
+    return Outcome::success();
+}
+
+Outcome DriveCache::stat(const QString &path) const
+{
+    Outcome failure;
+    const auto target = locate(path, &failure);
+    if (!target)
+        return failure;
+    std::error_code error;
+    const fs::file_status status = fs::symlink_status(target->path, error);
+    if (!error && !fs::exists(status))
+        error = std::make_error_code(std::errc::no_such_file_or_directory);
+    if (error)
+        return systemFailure(QStringLiteral("Eintrag kann nicht gelesen werden"), error);
+    double size = 0;
+    if (fs::is_symlink(status))
+        size = double(fs::read_symlink(target->path, error).native().size());
+    else if (fs::is_regular_file(status))
+        size = double(fs::file_size(target->path, error));
+    if (error)
+        return systemFailure(QStringLiteral("Eintrag kann nicht gelesen werden"), error);
+    return Outcome::success(QJsonObject{
+        {QStringLiteral("size"), size},
+        {QStringLiteral("directory"), fs::is_directory(status)},
+    });
+}
+
+Outcome DriveCache::makeFolder(const QString &path) const
+{
+    Outcome failure;
+    const auto target = locate(path, &failure);
+    if (!target)
+        return failure;
+    if (target->isLink)
+        return Outcome::failure(kInvalidPath);
+    std::error_code error;
+    fs::create_directories(target->path, error);
+    if (!error && !fs::is_directory(fs::symlink_status(target->path, error)) && !error)
+        error = std::make_error_code(std::errc::file_exists);
+    if (error)
+        return systemFailure(QStringLiteral("Ordner kann nicht angelegt werden"), error);
+    return Outcome::success();
+}
+
+Outcome DriveCache::remove(const QString &path, bool recursive) const
+{
+    Outcome failure;
+    const auto target = locate(path, &failure);
+    if (!target)
+        return failure;
+    std::error_code error;
+    const fs::file_status status = fs::symlink_status(target->path, error);
+    if (!error && !fs::exists(status))
+        error = std::make_error_code(std::errc::no_such_file_or_directory);
+    if (!error) {
+        // remove_all deletes links inside the folder as links and never follows them.
+        if (fs::is_directory(status) && recursive)
+            fs::remove_all(target->path, error);
+        else
+            fs::remove(target->path, error);
+    }
+    if (error)
+        return systemFailure(QStringLiteral("Eintrag kann nicht gelöscht werden"), error);
+    return Outcome::success();
+}
+
+}  // namespace quarnel

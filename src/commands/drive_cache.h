@@ -1,0 +1,44 @@
+#pragma once
+
+#include "bridge/command.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <filesystem>
+#include <optional>
+
+namespace quarnel {
+
+// The file cache below "<data folder>/drive-image-cache". Every path is relative to that root;
+// nothing a page sends can reach outside it, neither with ".." nor through a symbolic link.
+class DriveCache
+{
+public:
+    explicit DriveCache(QString root);
+
+    Outcome list(const QString &path) const;
+    Outcome read(const QString &path) const;
+    Outcome write(const QString &path, const QString &base64) const;
+    Outcome stat(const QString &path) const;
+    Outcome makeFolder(const QString &path) const;
+    Outcome remove(const QString &path, bool recursive) const;
+
+    // Splits a cache path into its names; "." components vanish. Nothing for a path with a
+    // drive or network prefix, a leading separator or a ".." component.
+    static std::optional<QStringList> splitPath(const QString &path);
+
+private:
+    struct Target
+    {
+        std::filesystem::path path;
+        bool isLink = false;
+    };
+    // Validates the path, makes sure the root exists and refuses folders on the way that are
+    // links. On failure returns nothing with the message in *failure.
+    std::optional<Target> locate(const QString &path, Outcome *failure) const;
+
+    std::filesystem::path m_root;
+};
+
+}  // namespace quarnel

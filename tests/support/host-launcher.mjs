@@ -1,0 +1,127 @@
+// Starts the real executable for end-to-end tests: a fresh HOME and XDG folders, offscreen, with
+// a free DevTools port, and connects puppeteer-core to its web view.
+import { spawn } from 'node:child_process';
+import { mkdtempSync, mkdirSync, rmSync } from 'node:fs';
+import { createServer } from 'node:net';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import { setTimeout as delay } from 'node:timers/promises';
+import puppeteer from 'puppeteer-core';
+
+export const EXECUTABLE = process.env.QUARNEL_EXECUTABLE || resolve(import.meta.dirname, '../../build/quarnel');
+
+export async function freePort() {
+  return new Promise((done, fail) => {
+    const server = createServer();
+    server.once('error', fail);
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => done(port));
+    });
+  });
+}
+
+// A home folder with the XDG folders inside it; reused across restarts of the same test.
+export function makeHome() {
+  const home = mkdtempSync(join(tmpdir(), 'quarnel-home-'));
+  for (const sub of ['data', 'config', 'cache', 'runtime']) mkdirSync(join(home, sub), { mode: 0o700 });
+  return home;
+}
+
+export function dataFolder(home) {
+  return join(home, 'data', 'com.morvellsoft.quarnel.windows');
+}
+
+async function waitForDevTools(port, child, output) {
+  const deadline = Date.now() + 60_000;
+  while (Date.now() < deadline) {
+    if (child.exitCode !== null) throw new Error(`quarnel ended early (${child.exitCode}):\n${output.join('')}`);
+    try {
+      const response = await fetch(`http://127.0.0.1:${port}/json/version`);
+      if (response.ok) return;
+    } catch {
+      // not listening yet
+    }
+    await delay(100);
+  }
+  throw new Error(`DevTools endpoint did not open:\n${output.join('')}`);
+}
+
+async function findAppPage(browser) {
+  const deadline = Date.now() + 30_000;
+  while (Date.now() < deadline) {
+    for (const target of browser.targets()) {
+      if (target.type() === 'page' && target.url().startsWith('quarnel://app/')) {
+        const page = await target.page();
+        if (page) return page;
+      }
+    }
+    await delay(100);
+  }
+  throw new Error('the page on quarnel://app did not appear');
+}
+
+export async function launchHost({ home = makeHome(), env = {} } = {}) {
+  const port = await freePort();
+  const output = [];
+  const child = spawn(EXECUTABLE, [], {
+    env: {
+      ...process.env,
+      HOME: home,
+      XDG_DATA_HOME: join(home, 'data'),
+      XDG_CONFIG_HOME: join(home, 'config'),
+      XDG_CACHE_HOME: join(home, 'cache'),
+      XDG_RUNTIME_DIR: join(home, 'runtime'),
+      QT_QPA_PLATFORM: process.env.QUARNEL_QPA || 'offscreen',
+      QTWEBENGINE_DISABLE_SANDBOX: '1',
+      QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`,
+      ...env,
+    },
+    stdio: ['ignore', 'pipe', 'pipe'],
+  });
+  child.stdout.on('data', (chunk) => output.push(chunk.toString()));
+  child.stderr.on('data', (chunk) => output.push(chunk.toString()));
+  const exited = new Promise((done) => child.once('exit', (code, signal) => done({ code, signal })));
+
+  let browser;
+  try {
+    await waitForDevTools(port, child, output);
+    browser = await puppeteer.connect({ browserURL: `http://127.0.0.1:${port}`, defaultViewport: null });
+  } catch (error) {
+    child.kill('SIGKILL');
+    throw error;
+  }
+  const page = await findAppPage(browser);
+  await page.waitForFunction(() => document.documentElement.dataset.ready === 'true', { timeout: 30_000 });
+
+  let stopped = false;
+  async function stop(signal = 'SIGTERM') {
+    if (stopped) return exited;
+    stopped = true;
+    browser.disconnect();
+    child.kill(signal);
+    const timer = setTimeout(() => child.kill('SIGKILL'), 30_000);
+    const result = await exited;
+    clearTimeout(timer);
+    return result;
+  }
+
+  return { home, port, child, browser, page, output, stop, exited };
+}
+
+export function removeHome(home) {
+  rmSync(home, { recursive: true, force: true });
+}
+
+// Runs a host command from the page and reports how it settled.
+export function invoke(page, name, args) {
+  return page.evaluate(
+    (n, a) =>
+      window.__HOST_INTERNALS__.invoke(n, a).then(
+        (value) => ({ ok: true, value }),
+        (error) => ({ ok: false, error, type: typeof error }),
+      ),
+    name,
+    args,
+  );
+}

@@ -1,0 +1,17 @@
+// Entry module of the page. Later features install themselves from here.
+import { hasDesktopHost, hostConfig } from './host/host-bridge.js';
+import { message } from './i18n/message.js';
+
+function showAboutLine() {
+  const line = document.getElementById('about-line');
+  if (!line) return;
+  const config = hostConfig();
+  const product = config.productName || 'Quarnel';
+  line.textContent = hasDesktopHost()
+    ? message('about.hostLine', { product, version: config.hostVersion || '' })
+    : message('about.noHost', { product });
+  line.dataset.state = hasDesktopHost() ? 'ok' : 'error';
+}
+
+showAboutLine();
+document.documentElement.dataset.ready = 'true';

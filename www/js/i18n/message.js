@@ -1,0 +1,21 @@
+// Looks up catalogue texts. Until the translation engine is loaded, a key resolves to its German
+// text, else its English text, else the key itself.
+import { CATALOG } from '../locales/catalog.js';
+
+const PLACEHOLDER = /\{([A-Za-z0-9_]+)\}/g;
+
+export function fillPlaceholders(text, values = {}) {
+  return String(text).replace(PLACEHOLDER, (whole, name) =>
+    Object.prototype.hasOwnProperty.call(values, name) && values[name] !== undefined && values[name] !== null
+      ? String(values[name])
+      : whole,
+  );
+}
+
+export function message(key, values = {}) {
+  const engine = globalThis.QuarnelI18n;
+  if (engine && typeof engine.t === 'function') return engine.t(key, values);
+  const languages = CATALOG.languages;
+  const text = languages.de.messages[key] ?? languages.en.messages[key] ?? key;
+  return fillPlaceholders(text, values);
+}
