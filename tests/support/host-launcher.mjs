@@ -4,11 +4,12 @@ import { spawn } from 'node:child_process';
 import { mkdtempSync, mkdirSync, rmSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
+import { join } from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { setTimeout as delay } from 'node:timers/promises';
 import puppeteer from 'puppeteer-core';
 
-export const EXECUTABLE = process.env.QUARNEL_EXECUTABLE || resolve(import.meta.dirname, '../../build/quarnel');
+export const EXECUTABLE = process.env.QUARNEL_EXECUTABLE || fileURLToPath(new URL('../../build/quarnel', import.meta.url));
 
 export async function freePort() {
   return new Promise((done, fail) => {

@@ -1,0 +1,33 @@
+// Page modules under Node: an IndexedDB (fake-indexeddb), key-value stores and the page-wide
+// object the modules expect. Import this first in a page test.
+import 'fake-indexeddb/auto';
+
+class MemoryStorage {
+  #items = new Map();
+  get length() {
+    return this.#items.size;
+  }
+  key(index) {
+    return [...this.#items.keys()][index] ?? null;
+  }
+  getItem(key) {
+    return this.#items.has(String(key)) ? this.#items.get(String(key)) : null;
+  }
+  setItem(key, value) {
+    this.#items.set(String(key), String(value));
+  }
+  removeItem(key) {
+    this.#items.delete(String(key));
+  }
+  clear() {
+    this.#items.clear();
+  }
+}
+
+export function resetPageEnvironment() {
+  globalThis.localStorage = new MemoryStorage();
+  globalThis.sessionStorage = new MemoryStorage();
+  globalThis.window = globalThis;
+}
+
+resetPageEnvironment();
