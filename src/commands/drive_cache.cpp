@@ -37,6 +37,15 @@ Outcome systemFailure(const QString &what, const std::error_code &error)
     return Outcome::failure(QStringLiteral("%1: %2").arg(what, QString::fromLocal8Bit(error.message().c_str())));
 }
 
+// The entry itself (a link is not followed); a missing entry is an error like any other.
+fs::file_status existingStatus(const fs::path &path, std::error_code &error)
+{
+    const fs::file_status status = fs::symlink_status(path, error);
+    if (!error && !fs::exists(status))
+        error = std::make_error_code(std::errc::no_such_file_or_directory);
+    return status;
+}
+
 }  // namespace
 
 DriveCache::DriveCache(QString root) : m_root(toPath(root)) {}
@@ -56,7 +65,7 @@ std::optional<QStringList> DriveCache::splitPath(const QString &path)
     return names;
 }
 
-std::optional<DriveCache::Target> DriveCache::locate(const QString &path, Outcome *failure) const
+std::optional<fs::path> DriveCache::locate(const QString &path, LastLink lastLink, Outcome *failure) const
 {
     const auto names = splitPath(path);
     if (!names) {
@@ -69,13 +78,14 @@ std::optional<DriveCache::Target> DriveCache::locate(const QString &path, Outcom
         *failure = systemFailure(QStringLiteral("Der Drive-Cache-Ordner kann nicht angelegt werden"), error);
         return std::nullopt;
     }
-    Target target{m_root, false};
+    fs::path target = m_root;
     for (qsizetype i = 0; i < names->size(); ++i) {
-        target.path /= toPath(names->at(i));
-        const fs::file_status status = fs::symlink_status(target.path, error);
-        target.isLink = !error && fs::is_symlink(status);
+        target /= toPath(names->at(i));
+        const fs::file_status status = fs::symlink_status(target, error);
+        const bool isLink = !error && fs::is_symlink(status);
         // A link on the way could lead anywhere on the disk.
-        if (target.isLink && i + 1 < names->size()) {
+        const bool last = i + 1 == names->size();
+        if (isLink && (!last || lastLink == LastLink::Refuse)) {
             *failure = Outcome::failure(kInvalidPath);
             return std::nullopt;
         }
@@ -86,14 +96,12 @@ std::optional<DriveCache::Target> DriveCache::locate(const QString &path, Outcom
 Outcome DriveCache::list(const QString &path) const
 {
     Outcome failure;
-    const auto target = locate(path, &failure);
+    const auto target = locate(path, LastLink::Refuse, &failure);
     if (!target)
         return failure;
-    if (target->isLink)
-        return Outcome::failure(kInvalidPath);
     std::error_code error;
     QJsonArray entries;
-    for (fs::directory_iterator it(target->path, error), end; !error && it != end; it.increment(error)) {
+    for (fs::directory_iterator it(*target, error), end; !error && it != end; it.increment(error)) {
         std::error_code statusError;
         const bool folder = fs::is_directory(it->symlink_status(statusError));
         entries.append(QJsonObject{
@@ -109,12 +117,10 @@ Outcome DriveCache::list(const QString &path) const
 Outcome DriveCache::read(const QString &path) const
 {
     Outcome failure;
-    const auto target = locate(path, &failure);
+    const auto target = locate(path, LastLink::Refuse, &failure);
     if (!target)
         return failure;
-    if (target->isLink)
-        return Outcome::failure(kInvalidPath);
-    QFile file(fromPath(target->path));
+    QFile file(fromPath(*target));
     if (!file.open(QIODevice::ReadOnly))
         return Outcome::failure(QStringLiteral("Datei kann nicht gelesen werden: %1").arg(file.errorString()));
     const QByteArray bytes = file.readAll();
@@ -126,13 +132,13 @@ Outcome DriveCache::read(const QString &path) const
 Outcome DriveCache::write(const QString &path, const QString &base64) const
 {
     Outcome failure;
-    const auto target = locate(path, &failure);
+    const auto target = locate(path, LastLink::Refuse, &failure);
     if (!target)
         return failure;
-    if (target->isLink || target->path == m_root)
+    if (*target == m_root)
         return Outcome::failure(kInvalidPath);
     std::error_code error;
-    fs::create_directories(target->path.parent_path(), error);
+    fs::create_directories(target->parent_path(), error);
     if (error)
         return systemFailure(QStringLiteral("Ordner kann nicht angelegt werden"), error);
     QString decodeError;
@@ -140,7 +146,7 @@ Outcome DriveCache::write(const QString &path, const QString &base64) const
     if (!bytes)
         return Outcome::failure(decodeError);
     // Written beside the old file and renamed over it, so a failed write leaves the old copy.
-    QSaveFile file(fromPath(target->path));
+    QSaveFile file(fromPath(*target));
     if (!file.open(QIODevice::WriteOnly) || file.write(*bytes) != bytes->size() || !file.commit())
         return Outcome::failure(QStringLiteral("Datei kann nicht geschrieben werden: %1").arg(file.errorString()));
     return Outcome::success();
@@ -149,20 +155,18 @@ Outcome DriveCache::write(const QString &path, const QString &base64) const
 Outcome DriveCache::stat(const QString &path) const
 {
     Outcome failure;
-    const auto target = locate(path, &failure);
+    const auto target = locate(path, LastLink::Allow, &failure);
     if (!target)
         return failure;
     std::error_code error;
-    const fs::file_status status = fs::symlink_status(target->path, error);
-    if (!error && !fs::exists(status))
-        error = std::make_error_code(std::errc::no_such_file_or_directory);
+    const fs::file_status status = existingStatus(*target, error);
     if (error)
         return systemFailure(QStringLiteral("Eintrag kann nicht gelesen werden"), error);
     double size = 0;
     if (fs::is_symlink(status))
-        size = double(fs::read_symlink(target->path, error).native().size());
+        size = double(fs::read_symlink(*target, error).native().size());
     else if (fs::is_regular_file(status))
-        size = double(fs::file_size(target->path, error));
+        size = double(fs::file_size(*target, error));
     if (error)
         return systemFailure(QStringLiteral("Eintrag kann nicht gelesen werden"), error);
     return Outcome::success(QJsonObject{
@@ -174,14 +178,12 @@ Outcome DriveCache::stat(const QString &path) const
 Outcome DriveCache::makeFolder(const QString &path) const
 {
     Outcome failure;
-    const auto target = locate(path, &failure);
+    const auto target = locate(path, LastLink::Refuse, &failure);
     if (!target)
         return failure;
-    if (target->isLink)
-        return Outcome::failure(kInvalidPath);
     std::error_code error;
-    fs::create_directories(target->path, error);
-    if (!error && !fs::is_directory(fs::symlink_status(target->path, error)) && !error)
+    fs::create_directories(*target, error);
+    if (!error && !fs::is_directory(fs::symlink_status(*target, error)) && !error)
         error = std::make_error_code(std::errc::file_exists);
     if (error)
         return systemFailure(QStringLiteral("Ordner kann nicht angelegt werden"), error);
@@ -191,19 +193,17 @@ Outcome DriveCache::makeFolder(const QString &path) const
 Outcome DriveCache::remove(const QString &path, bool recursive) const
 {
     Outcome failure;
-    const auto target = locate(path, &failure);
+    const auto target = locate(path, LastLink::Allow, &failure);
     if (!target)
         return failure;
     std::error_code error;
-    const fs::file_status status = fs::symlink_status(target->path, error);
-    if (!error && !fs::exists(status))
-        error = std::make_error_code(std::errc::no_such_file_or_directory);
+    const fs::file_status status = existingStatus(*target, error);
     if (!error) {
         // remove_all deletes links inside the folder as links and never follows them.
         if (fs::is_directory(status) && recursive)
-            fs::remove_all(target->path, error);
+            fs::remove_all(*target, error);
         else
-            fs::remove(target->path, error);
+            fs::remove(*target, error);
     }
     if (error)
         return systemFailure(QStringLiteral("Eintrag kann nicht gelöscht werden"), error);

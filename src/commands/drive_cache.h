@@ -29,14 +29,13 @@ public:
     static std::optional<QStringList> splitPath(const QString &path);
 
 private:
-    struct Target
-    {
-        std::filesystem::path path;
-        bool isLink = false;
-    };
+    // Reading, writing, listing and making folders would follow a link as the last name;
+    // stat and remove look at the link itself.
+    enum class LastLink { Refuse, Allow };
+
     // Validates the path, makes sure the root exists and refuses folders on the way that are
     // links. On failure returns nothing with the message in *failure.
-    std::optional<Target> locate(const QString &path, Outcome *failure) const;
+    std::optional<std::filesystem::path> locate(const QString &path, LastLink lastLink, Outcome *failure) const;
 
     std::filesystem::path m_root;
 };

@@ -2,23 +2,16 @@
 // engine.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
-import { launchHost, removeHome } from '../support/host-launcher.mjs';
+import { sharedHost } from '../support/host-launcher.mjs';
 
 const INDEX = /^<!doctype html>\n<html lang="de">/;
 
 describe('embedded assets', () => {
-  let host;
-  before(async () => {
-    host = await launchHost();
-  });
-  after(async () => {
-    await host?.stop();
-    if (host) removeHome(host.home);
-  });
+  const current = sharedHost({ before, after });
 
   // fetch() of the page's own URLs fails in this engine; XMLHttpRequest works.
   function request(path) {
-    return host.page.evaluate(
+    return current().page.evaluate(
       (p) =>
         new Promise((done) => {
           const xhr = new XMLHttpRequest();
@@ -52,7 +45,7 @@ describe('embedded assets', () => {
   });
 
   test('the vendor libraries load and work offline in this engine', async () => {
-    const result = await host.page.evaluate(async () => {
+    const result = await current().page.evaluate(async () => {
       const fflate = await import('/vendor/fflate/fflate.js');
       const packed = fflate.deflateSync(new TextEncoder().encode('Fibel, Bronze, 2. Jh.'));
       const unpacked = new TextDecoder().decode(fflate.inflateSync(packed));
@@ -73,7 +66,7 @@ describe('embedded assets', () => {
   });
 
   test('inline scripts are blocked by the page policy', async () => {
-    const ran = await host.page.evaluate(async () => {
+    const ran = await current().page.evaluate(async () => {
       window.inlineRan = false;
       const script = document.createElement('script');
       script.textContent = 'window.inlineRan = true;';

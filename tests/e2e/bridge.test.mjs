@@ -3,20 +3,13 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { dataFolder, invoke, launchHost, removeHome } from '../support/host-launcher.mjs';
+import { dataFolder, invoke, sharedHost } from '../support/host-launcher.mjs';
 
 describe('command bridge', () => {
-  let host;
-  before(async () => {
-    host = await launchHost();
-  });
-  after(async () => {
-    await host?.stop();
-    if (host) removeHome(host.home);
-  });
+  const current = sharedHost({ before, after });
 
   test('is there before the page scripts run and is read-only', async () => {
-    const seen = await host.page.evaluate(() => ({
+    const seen = await current().page.evaluate(() => ({
       about: document.getElementById('about-line').textContent,
       invoke: typeof window.__HOST_INTERNALS__.invoke,
       config: window.__QUARNEL_CONFIG__,
@@ -44,13 +37,13 @@ describe('command bridge', () => {
       ['drive_cache_read', { path: '../google-drive-oauth.json' }, 'Ungültiger Drive-Cache-Pfad.'],
     ];
     for (const [name, args, message] of cases) {
-      const result = await invoke(host.page, name, args);
+      const result = await invoke(current().page, name, args);
       assert.deepEqual(result, { ok: false, error: message, type: 'string' }, `${name} ${JSON.stringify(args)}`);
     }
   });
 
   test('a worker command is overtaken by a main command called after it', async () => {
-    const order = await host.page.evaluate(async () => {
+    const order = await current().page.evaluate(async () => {
       // A noisy picture takes the worker a while to decode and scale.
       const canvas = document.createElement('canvas');
       canvas.width = 3000;
@@ -72,7 +65,7 @@ describe('command bridge', () => {
   });
 
   test('prepares a share picture from the page', async () => {
-    const result = await host.page.evaluate(async () => {
+    const result = await current().page.evaluate(async () => {
       const canvas = document.createElement('canvas');
       canvas.width = 640;
       canvas.height = 480;
@@ -91,14 +84,14 @@ describe('command bridge', () => {
 
   test('the drive cache lives in the per-user data folder', async () => {
     const bytes = Buffer.from('Fundfoto');
-    assert.deepEqual(await invoke(host.page, 'drive_cache_write', { path: 'f1/a.jpg', data: bytes.toString('base64') }),
+    assert.deepEqual(await invoke(current().page, 'drive_cache_write', { path: 'f1/a.jpg', data: bytes.toString('base64') }),
       { ok: true, value: null });
-    assert.deepEqual(await invoke(host.page, 'drive_cache_list', { path: 'f1' }),
+    assert.deepEqual(await invoke(current().page, 'drive_cache_list', { path: 'f1' }),
       { ok: true, value: [{ name: 'a.jpg', type: 'file' }] });
-    assert.deepEqual(await invoke(host.page, 'drive_cache_read', { path: 'f1/a.jpg' }),
+    assert.deepEqual(await invoke(current().page, 'drive_cache_read', { path: 'f1/a.jpg' }),
       { ok: true, value: bytes.toString('base64') });
-    const onDisk = readFileSync(join(dataFolder(host.home), 'drive-image-cache', 'f1', 'a.jpg'));
+    const onDisk = readFileSync(join(dataFolder(current().home), 'drive-image-cache', 'f1', 'a.jpg'));
     assert.deepEqual(onDisk, bytes);
-    assert.deepEqual(await invoke(host.page, 'drive_cache_remove', { path: 'f1', recursive: true }), { ok: true, value: null });
+    assert.deepEqual(await invoke(current().page, 'drive_cache_remove', { path: 'f1', recursive: true }), { ok: true, value: null });
   });
 });

@@ -126,3 +126,17 @@ export function invoke(page, name, args) {
     args,
   );
 }
+
+// One running host for all tests of a suite: started before them, stopped and cleaned up after.
+// Returns a getter, since the host exists only once the suite's before hook has run.
+export function sharedHost(hooks, options = {}) {
+  let host;
+  hooks.before(async () => {
+    host = await launchHost(typeof options === 'function' ? options() : options);
+  });
+  hooks.after(async () => {
+    await host?.stop();
+    if (host) removeHome(host.home);
+  });
+  return () => host;
+}
