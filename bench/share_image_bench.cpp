@@ -1,5 +1,6 @@
 // share_image_bench IN OUT MAX_EDGE QUALITY: prepares IN through the share_prepare_image command
 // and writes the JPEG to OUT.
+#include "app/host_settings.h"
 #include "bridge/dispatcher.h"
 #include "commands/base64.h"
 #include "commands/command_table.h"
@@ -24,7 +25,7 @@ int main(int argc, char **argv)
         return 1;
     QTemporaryDir dataFolder;
     quarnel::CommandRegistry registry;
-    quarnel::registerCommands(registry, dataFolder.path());
+    quarnel::registerCommands(registry, dataFolder.path(), quarnel::HostSettings{});
     quarnel::Dispatcher dispatcher(registry);
     const QJsonObject arguments{{QStringLiteral("data"), quarnel::encodeBase64(input.readAll())},
                                 {QStringLiteral("maxEdge"), QString::fromLocal8Bit(argv[3]).toInt()},

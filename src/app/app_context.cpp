@@ -4,6 +4,7 @@
 #include "platform/data_folder.h"
 
 #include <QThread>
+#include <QtDebug>
 
 namespace quarnel {
 
@@ -22,7 +23,11 @@ std::optional<AppContext> assemble(QString *failure)
         *failure = QStringLiteral("Die eingebettete Startseite index.html fehlt.");
         return std::nullopt;
     }
-    context.pageConfiguration = pageConfiguration();
+    QStringList warnings;
+    context.settings = HostSettings::fromBuildAndEnvironment(&warnings);
+    for (const QString &warning : warnings)
+        qWarning().noquote() << "[Start]" << warning;
+    context.pageConfiguration = pageConfiguration(context.settings);
     return context;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/asset_catalog.h"
+#include "app/host_settings.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -15,6 +16,7 @@ struct AppContext
 {
     QString dataFolder;
     AssetCatalog assets;
+    HostSettings settings;
     QJsonObject pageConfiguration;
 };
 

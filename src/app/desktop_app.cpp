@@ -11,7 +11,7 @@ namespace quarnel {
 
 DesktopApp::DesktopApp(AppContext context) : m_context(std::move(context))
 {
-    registerCommands(m_registry, m_context.dataFolder);
+    registerCommands(m_registry, m_context.dataFolder, m_context.settings);
     m_dispatcher = std::make_unique<Dispatcher>(m_registry);
     m_profile = createWebProfile(m_context.dataFolder, m_context.assets, nullptr);
     m_window = std::make_unique<MainWindow>(m_profile, *m_dispatcher, m_context.pageConfiguration);

@@ -1,6 +1,7 @@
 #include "app/page_bootstrap.h"
 
 #include "app/app_identity.h"
+#include "app/host_settings.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -83,11 +84,12 @@ QString webChannelLibrary()
 
 }  // namespace
 
-QJsonObject pageConfiguration()
+QJsonObject pageConfiguration(const HostSettings &settings)
 {
     return QJsonObject{
         {QStringLiteral("productName"), QString::fromLatin1(identity::kProductName)},
         {QStringLiteral("hostVersion"), QString::fromLatin1(identity::kHostVersion)},
+        {QStringLiteral("geoportalHost"), settings.geoportalHost},
     };
 }
 

@@ -1,18 +1,47 @@
 #include "commands/command_table.h"
 
 #include "bridge/command_registry.h"
+#include "app/host_settings.h"
 #include "commands/drive_cache.h"
+#include "commands/google_sign_in.h"
 #include "commands/share_image.h"
+#include "commands/web_requests.h"
 
 #include <QDir>
 #include <QImageReader>
 
 namespace quarnel {
 
-void registerCommands(CommandRegistry &registry, const QString &dataFolder)
+void registerCommands(CommandRegistry &registry, const QString &dataFolder, const HostSettings &settings)
 {
     using T = ArgumentType;
     const QString path = QStringLiteral("path");
+    const QString clientId = QStringLiteral("clientId");
+    const QString language = QStringLiteral("language");
+    const QString url = QStringLiteral("url");
+
+    const GoogleSignIn google(settings, dataFolder);
+    registry.add({QStringLiteral("google_oauth_config"), {}, RunsOn::Main, [google](const Arguments &) { return google.config(); }});
+    registry.add({QStringLiteral("google_oauth_login"), {{clientId, T::TextOrNull}, {language, T::Text}}, RunsOn::Worker,
+                  [google, clientId, language](const Arguments &a) {
+                      return google.login(a.textOrNull(clientId), a.text(language), false);
+                  }});
+    registry.add({QStringLiteral("google_oauth_restore"), {{clientId, T::TextOrNull}}, RunsOn::Worker,
+                  [google, clientId](const Arguments &a) { return google.restore(a.textOrNull(clientId)); }});
+    registry.add({QStringLiteral("google_oauth_logout"), {}, RunsOn::Main, [google](const Arguments &) { return google.logout(); }});
+    registry.add({QStringLiteral("google_oauth_pick_shared_file"), {{clientId, T::TextOrNull}, {language, T::Text}}, RunsOn::Worker,
+                  [google, clientId, language](const Arguments &a) {
+                      return google.login(a.textOrNull(clientId), a.text(language), true);
+                  }});
+
+    const WebRequests web(settings);
+    registry.add({QStringLiteral("hessen_http_get"), {{url, T::Text}}, RunsOn::Worker,
+                  [web, url](const Arguments &a) { return web.hessenGet(a.text(url)); }});
+    registry.add({QStringLiteral("load_app_config"), {}, RunsOn::Worker, [web](const Arguments &) { return web.loadAppConfig(); }});
+    registry.add({QStringLiteral("windows_update_manifest"), {}, RunsOn::Worker,
+                  [web](const Arguments &) { return web.updateManifest(); }});
+    registry.add({QStringLiteral("open_external_url"), {{url, T::Text}}, RunsOn::Main,
+                  [url](const Arguments &a) { return WebRequests::openExternalUrl(a.text(url)); }});
 
     QImageReader::setAllocationLimit(kDecodeLimitMiB);
     registry.add({QStringLiteral("share_prepare_image"),

@@ -5,16 +5,39 @@
 
 namespace quarnel::platform {
 
-bool openInBrowser(const QUrl &url)
+namespace {
+
+bool startDetached(const QString &program, const QStringList &arguments, QString *error)
+{
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(arguments);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    if (process.startDetached())
+        return true;
+    if (error)
+        *error = process.errorString();
+    return false;
+}
+
+}  // namespace
+
+bool openInBrowser(const QUrl &url, QString *error)
 {
     const QString text = url.toString(QUrl::FullyEncoded);
     const QString standIn = qEnvironmentVariable("QUARNEL_BROWSER");
     if (!standIn.isEmpty())
-        return QProcess::startDetached(standIn, {text});
+        return startDetached(standIn, {text}, error);
 #ifdef Q_OS_WIN
-    return QProcess::startDetached(QStringLiteral("rundll32.exe"), {QStringLiteral("url.dll,FileProtocolHandler"), text});
+    return startDetached(QStringLiteral("rundll32.exe"), {QStringLiteral("url.dll,FileProtocolHandler"), text}, error);
 #else
-    return QDesktopServices::openUrl(url);
+    if (QDesktopServices::openUrl(url))
+        return true;
+    if (error)
+        *error = QStringLiteral("kein Programm für Webadressen gefunden");
+    return false;
 #endif
 }
 

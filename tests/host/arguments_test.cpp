@@ -4,6 +4,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "qt_printers.h"
+
 #include <gtest/gtest.h>
 
 using namespace quarnel;

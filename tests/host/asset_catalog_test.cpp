@@ -4,6 +4,8 @@
 
 #include <QTemporaryDir>
 
+#include "qt_printers.h"
+
 #include <gtest/gtest.h>
 
 using namespace quarnel;

@@ -1,5 +1,7 @@
 #include "commands/base64.h"
 
+#include "qt_printers.h"
+
 #include <gtest/gtest.h>
 
 using namespace quarnel;

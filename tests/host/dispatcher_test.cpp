@@ -7,6 +7,8 @@
 #include <QSignalSpy>
 #include <QThread>
 
+#include "qt_printers.h"
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>

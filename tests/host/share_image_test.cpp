@@ -7,6 +7,8 @@
 #include <QJsonObject>
 #include <QPainter>
 
+#include "qt_printers.h"
+
 #include <gtest/gtest.h>
 
 using namespace quarnel;

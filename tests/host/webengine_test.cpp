@@ -2,6 +2,7 @@
 // page and the origin check on calls.
 #include "app/app_identity.h"
 #include "app/guarded_page.h"
+#include "app/host_settings.h"
 #include "app/internal_origin.h"
 #include "app/main_window.h"
 #include "app/page_bootstrap.h"
@@ -49,7 +50,7 @@ private Q_SLOTS:
         QWebEngineProfile profile;
         Dispatcher dispatcher(registry);
         {
-            MainWindow window(&profile, dispatcher, pageConfiguration());
+            MainWindow window(&profile, dispatcher, pageConfiguration(HostSettings{}));
             QCOMPARE(window.windowTitle(), QStringLiteral("Quarnel"));
             QCOMPARE(window.objectName(), QStringLiteral("main"));
             QCOMPARE(window.size(), QSize(1180, 820));
@@ -82,7 +83,7 @@ private Q_SLOTS:
         QWebChannel channel;
         channel.registerObject(QStringLiteral("quarnelHost"), &host);
         page.setWebChannel(&channel);
-        installBridgeScript(page, pageConfiguration());
+        installBridgeScript(page, pageConfiguration(HostSettings{}));
         QSignalSpy loaded(&page, &QWebEnginePage::loadFinished);
         page.setHtml(QStringLiteral("<!doctype html><title>probe</title>"), base);
         QVERIFY(loaded.wait(20000));
@@ -107,7 +108,7 @@ private Q_SLOTS:
     {
         QWebEngineProfile profile;
         QWebEnginePage page(&profile);
-        installBridgeScript(page, pageConfiguration());
+        installBridgeScript(page, pageConfiguration(HostSettings{}));
         QSignalSpy loaded(&page, &QWebEnginePage::loadFinished);
         page.setHtml(QStringLiteral("<!doctype html><title>probe</title>"), QUrl(QStringLiteral("quarnel://app/")));
         QVERIFY(loaded.wait(20000));

@@ -1,4 +1,5 @@
 // Entry module of the page. Later features install themselves from here.
+import { installExternalLinks } from './host/external-links.js';
 import { hasDesktopHost, hostConfig } from './host/host-bridge.js';
 import { message } from './i18n/message.js';
 
@@ -13,5 +14,6 @@ function showAboutLine() {
   line.dataset.state = hasDesktopHost() ? 'ok' : 'error';
 }
 
+installExternalLinks();
 showAboutLine();
 document.documentElement.dataset.ready = 'true';

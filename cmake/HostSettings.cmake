@@ -1,0 +1,9 @@
+# Outside endpoints and the Google client registration are build settings. They are empty by
+# default and belong in the local CMake cache (-D...), never in the repository.
+set(QUARNEL_OAUTH_CLIENT_ID "" CACHE STRING "Google OAuth desktop client id")
+set(QUARNEL_OAUTH_CLIENT_SECRET "" CACHE STRING "Google OAuth desktop client secret")
+set(QUARNEL_OAUTH_AUTH_ENDPOINT "" CACHE STRING "OAuth authorization endpoint (https://…/o/oauth2/v2/auth)")
+set(QUARNEL_OAUTH_TOKEN_ENDPOINT "" CACHE STRING "OAuth token endpoint (https://…/token)")
+set(QUARNEL_GEOPORTAL_HOST "" CACHE STRING "Host name of the state geoportal of Hessen")
+set(QUARNEL_VENDOR_BASE "" CACHE STRING "Scheme, host and port of the vendor's web host")
+configure_file(${CMAKE_SOURCE_DIR}/cmake/build_settings.h.in ${CMAKE_BINARY_DIR}/generated/build_settings.h @ONLY)

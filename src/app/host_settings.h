@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+namespace quarnel {
+
+// Outside endpoints and the Google client registration: build settings, which tests may point at
+// loopback stand-ins through QUARNEL_… environment variables.
+struct HostSettings
+{
+    QString oauthClientId;
+    QString oauthClientSecret;
+    QUrl authEndpoint;
+    QUrl tokenEndpoint;
+    QString geoportalHost;  // lower case; the one host hessen_http_get may reach
+    QUrl vendorBase;        // scheme, host and port of the vendor's web host
+    QString extraCaFile;    // PEM certificates trusted besides the system's
+
+    // Reads the build settings and applies the environment's overrides. An endpoint override
+    // that is not a loopback address is refused (listed in *warnings) and the build value kept.
+    static HostSettings fromBuildAndEnvironment(QStringList *warnings);
+};
+
+bool isLoopbackHost(const QString &host);
+
+}  // namespace quarnel

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+
+namespace quarnel {
+
+// One HTTP request made synchronously on a worker thread, with a fresh client each time: no
+// cookies, no cache, no user-agent of its own.
+struct HttpRequest
+{
+    enum class Redirects { Follow, None };
+
+    QUrl url;
+    QByteArray method = "GET";
+    QList<QPair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+    int timeoutMs = 30000;
+    Redirects redirects = Redirects::Follow;
+    // Checked for every redirect hop when set; a refused hop ends the request as a transport
+    // failure.
+    std::function<bool(const QUrl &)> allowRedirect;
+    qint64 bodyLimit = -1;  // read at most this many bytes plus one
+    QString extraCaFile;     // PEM certificates trusted besides the system's
+};
+
+struct HttpResponse
+{
+    QString transportError;  // empty when an answer arrived
+    int status = 0;
+    QByteArray body;
+    bool bodyTooLarge = false;
+    QString statusError;     // the client's text for a status of 400 or above
+
+    bool ok() const { return transportError.isEmpty(); }
+};
+
+HttpResponse fetchHttp(const HttpRequest &request);
+
+// application/x-www-form-urlencoded: letters, digits and "*-._" stay, space becomes "+".
+QByteArray formEncode(const QString &text);
+QByteArray formBody(const QList<QPair<QString, QString>> &fields);
+
+}  // namespace quarnel
