@@ -11,10 +11,11 @@ with_tests=0
 packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-webengine-dev qt6-webchannel-dev qt6-image-formats-plugins
-  libgl-dev libvulkan-dev fonts-dejavu-core
+  libgl-dev libvulkan-dev libsecret-1-dev libssl-dev fonts-dejavu-core
 )
 if (( with_tests )); then
-  packages+=(libgtest-dev)
+  # Secret Service and D-Bus session for the sign-in tests, openssl for the test CA.
+  packages+=(libgtest-dev gnome-keyring dbus-daemon openssl)
 fi
 
 sudo_cmd=()

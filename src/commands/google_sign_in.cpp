@@ -26,15 +26,6 @@ QJsonObject tokenResult(const oauth::TokenReply &reply)
 
 }  // namespace
 
-QString redactSecrets(QString text, const QStringList &secrets)
-{
-    for (const QString &secret : secrets) {
-        if (secret.size() >= 4)
-            text.replace(secret, QStringLiteral("[entfernt]"));
-    }
-    return text;
-}
-
 GoogleSignIn::GoogleSignIn(HostSettings settings, QString dataFolder, int timeoutSeconds)
     : m_settings(std::move(settings)), m_dataFolder(std::move(dataFolder)), m_timeoutSeconds(timeoutSeconds)
 {

@@ -42,7 +42,4 @@ private:
     int m_timeoutSeconds;
 };
 
-// Removes every occurrence of the given secrets from a text that came from outside.
-QString redactSecrets(QString text, const QStringList &secrets);
-
 }  // namespace quarnel

@@ -36,6 +36,15 @@ QByteArray formBody(const QList<QPair<QString, QString>> &fields)
     return body;
 }
 
+QString redactSecrets(QString text, const QStringList &secrets)
+{
+    for (const QString &secret : secrets) {
+        if (secret.size() >= 4)
+            text.replace(secret, QStringLiteral("[entfernt]"));
+    }
+    return text;
+}
+
 HttpResponse fetchHttp(const HttpRequest &request)
 {
     HttpResponse response;

@@ -46,4 +46,8 @@ HttpResponse fetchHttp(const HttpRequest &request);
 QByteArray formEncode(const QString &text);
 QByteArray formBody(const QList<QPair<QString, QString>> &fields);
 
+// Removes every occurrence of the given secrets from a text that came from outside, before it
+// becomes an error message.
+QString redactSecrets(QString text, const QStringList &secrets);
+
 }  // namespace quarnel

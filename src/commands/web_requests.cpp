@@ -29,7 +29,7 @@ std::optional<QJsonValue> parseJsonValue(const QByteArray &text, QString *error)
 
 QUrl parseTrimmed(const QString &text)
 {
-    QUrl url(text.trimmed(), QUrl::StrictMode);
+    QUrl url(text.trimmed(), QUrl::TolerantMode);
     return url.isValid() && !url.scheme().isEmpty() ? url : QUrl();
 }
 
@@ -88,7 +88,8 @@ Outcome WebRequests::loadAppConfig() const
         return Outcome::failure(QStringLiteral("App-Konfiguration konnte nicht geladen werden: %1").arg(response.transportError));
     const QString body = QString::fromUtf8(response.body);
     if (response.status < 200 || response.status > 299)
-        return Outcome::failure(QStringLiteral("App-Konfiguration HTTP %1: %2").arg(response.status).arg(body));
+        return Outcome::failure(redactSecrets(QStringLiteral("App-Konfiguration HTTP %1: %2").arg(response.status).arg(body),
+                                              {m_settings.oauthClientSecret}));
     QString error;
     if (!parseJsonValue(response.body, &error))
         return Outcome::failure(QStringLiteral("App-Konfiguration ist kein gültiges JSON: %1").arg(error));

@@ -18,7 +18,7 @@ describe('command bridge', () => {
     // The about line is written by the application module as it loads.
     assert.equal(seen.about, 'Quarnel 4.2.28 · Desktop-Host verbunden');
     assert.equal(seen.invoke, 'function');
-    assert.deepEqual(seen.config, { hostVersion: '4.2.28', productName: 'Quarnel' });
+    assert.deepEqual(seen.config, { geoportalHost: '', hostVersion: '4.2.28', productName: 'Quarnel' });
     assert.equal(seen.frozen, true);
   });
 

@@ -1,4 +1,4 @@
-#include "commands/google_sign_in.h"
+#include "commands/http_fetch.h"
 #include "commands/oauth_protocol.h"
 
 #include <QRegularExpression>
