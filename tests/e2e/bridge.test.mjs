@@ -26,6 +26,9 @@ describe('command bridge', () => {
     const cases = [
       ['gibt_es_nicht', {}, 'Unbekannter Befehl „gibt_es_nicht“.'],
       ['drive_cache_stat', {}, 'Fehlendes Argument „path“ für den Befehl „drive_cache_stat“.'],
+      ['hessen_http_get', {}, 'Fehlendes Argument „url“ für den Befehl „hessen_http_get“.'],
+      ['google_oauth_login', { clientId: 5, language: 'de' },
+        'Ungültiges Argument „clientId“ für den Befehl „google_oauth_login“: erwartet wird ein Text oder null.'],
       ['drive_cache_stat', undefined, 'Fehlendes Argument „path“ für den Befehl „drive_cache_stat“.'],
       ['drive_cache_remove', { path: 'x', recursive: 'ja' },
         'Ungültiges Argument „recursive“ für den Befehl „drive_cache_remove“: erwartet wird true oder false.'],

@@ -192,12 +192,17 @@ test('a stored sign-in is restored after a restart without a browser', async () 
       assert.equal(refresh.grant_type, 'refresh_token');
       assert.ok(tokens.refreshTokens.has(refresh.refresh_token), 'the unprotected token reaches Google');
       assert.equal(readFileSync(consentLog, 'utf8'), consents, 'no browser was started');
+      assert.deepEqual(await invoke(second.page, 'google_oauth_logout'), { ok: true, value: null });
+      assert.equal(existsSync(signInFile(home)), false);
+      assert.equal((await invoke(second.page, 'google_oauth_restore', { clientId: null })).error,
+        'Keine gespeicherte Google-Anmeldung vorhanden.');
     } finally {
       await second.stop();
     }
 
     // A build without its own client id uses the page's; a stored sign-in of another id is refused
     // without asking Google.
+    writeFileSync(signInFile(home), JSON.stringify({ clientId: CLIENT_ID, refreshToken: [...tokens.refreshTokens][0] }));
     const third = await launchHost({ home, env: signInEnvironment(home, { QUARNEL_OAUTH_CLIENT_ID: '' }) });
     try {
       const tokenCalls = tokens.requests.length;
