@@ -1,24 +1,39 @@
 #include "bridge/dispatcher.h"
 
+#include <QThreadPool>
+
 #include <exception>
+#include <mutex>
 
 namespace quarnel {
 
-Dispatcher::Dispatcher(const CommandRegistry &registry, QObject *parent) : QObject(parent), m_registry(registry)
+// Shared by the dispatcher and its worker tasks: a task posts its result only while the
+// dispatcher still exists.
+struct Dispatcher::ReplyGate
 {
+    std::mutex mutex;
+    Dispatcher *target = nullptr;
+};
+
+Dispatcher::Dispatcher(const CommandRegistry &registry, QObject *parent)
+    : QObject(parent), m_registry(registry), m_gate(std::make_shared<ReplyGate>()), m_workers(new QThreadPool)
+{
+    m_gate->target = this;
     // Network waits (up to 30 s, 180 s for a sign-in) and picture work may overlap.
-    m_workers.setMaxThreadCount(8);
-    m_workers.setObjectName(QStringLiteral("quarnel-workers"));
+    m_workers->setMaxThreadCount(8);
+    m_workers->setObjectName(QStringLiteral("quarnel-workers"));
 }
 
 Dispatcher::~Dispatcher()
 {
-    waitForWorkers();
-}
-
-void Dispatcher::waitForWorkers()
-{
-    m_workers.waitForDone();
+    {
+        std::lock_guard<std::mutex> lock(m_gate->mutex);
+        m_gate->target = nullptr;
+    }
+    m_workers->clear();
+    // A pool with tasks still running is left to the end of the process; deleting it would wait.
+    if (m_workers->activeThreadCount() == 0)
+        delete m_workers;
 }
 
 Outcome Dispatcher::runGuarded(const Command &command, const Arguments &arguments)
@@ -53,11 +68,14 @@ void Dispatcher::dispatch(const QString &name, const QJsonValue &rawArguments, R
         reply(runGuarded(*command, arguments));
         return;
     }
-    // The destructor waits for the pool, so the dispatcher outlives every worker task.
-    m_workers.start([this, command, arguments, reply = std::move(reply)]() {
-        Outcome outcome = runGuarded(*command, arguments);
-        QMetaObject::invokeMethod(
-            this, [reply, outcome = std::move(outcome)]() { reply(outcome); }, Qt::QueuedConnection);
+    // The task keeps its own copy of the command, so it never reaches back into the registry.
+    m_workers->start([gate = m_gate, command = *command, arguments, reply = std::move(reply)]() {
+        Outcome outcome = runGuarded(command, arguments);
+        std::lock_guard<std::mutex> lock(gate->mutex);
+        if (gate->target) {
+            QMetaObject::invokeMethod(
+                gate->target, [reply, outcome = std::move(outcome)]() { reply(outcome); }, Qt::QueuedConnection);
+        }
     });
 }
 

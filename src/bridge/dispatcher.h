@@ -3,9 +3,11 @@
 #include "bridge/command_registry.h"
 
 #include <QObject>
-#include <QThreadPool>
 
 #include <functional>
+#include <memory>
+
+class QThreadPool;
 
 namespace quarnel {
 
@@ -19,18 +21,19 @@ public:
     using Reply = std::function<void(const Outcome &)>;
 
     explicit Dispatcher(const CommandRegistry &registry, QObject *parent = nullptr);
+    // Does not wait for worker commands: a sign-in may wait minutes for the browser, and closing
+    // the window must end the program at once. Their results are dropped.
     ~Dispatcher() override;
 
     void dispatch(const QString &name, const QJsonValue &rawArguments, Reply reply);
 
-    // Waits for running worker commands; used at shutdown and by tests.
-    void waitForWorkers();
-
 private:
+    struct ReplyGate;
     static Outcome runGuarded(const Command &command, const Arguments &arguments);
 
     const CommandRegistry &m_registry;
-    QThreadPool m_workers;
+    std::shared_ptr<ReplyGate> m_gate;
+    QThreadPool *m_workers;
 };
 
 }  // namespace quarnel

@@ -267,3 +267,20 @@ test('without a Secret Service the sign-in works for this run but is not stored'
     removeHome(home);
   }
 });
+
+test('closing the program during a sign-in ends it at once and in order', async () => {
+  const home = makeHome();
+  try {
+    const host = await launchHost({ home, env: signInEnvironment(home) });
+    const recordFile = join(home, 'consent.log');
+    writeFileSync(join(home, 'plan.json'), JSON.stringify({ record: recordFile, mode: 'walk-away' }));
+    await host.page.evaluate(() => {
+      window.__HOST_INTERNALS__.invoke('google_oauth_login', { clientId: null, language: 'de' });
+    });
+    await waitFor(() => existsSync(recordFile), 'the consent page');
+    // Without the cut the program would wait for the 180-second sign-in and be killed.
+    assert.deepEqual(await host.stop('SIGTERM'), { code: 0, signal: null });
+  } finally {
+    removeHome(home);
+  }
+});

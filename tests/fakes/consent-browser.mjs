@@ -58,7 +58,10 @@ if (plan.speculative) {
   await rawConnection(null);
   await rawConnection(null);
 }
-if (plan.mode === 'garbage') {
+if (plan.mode === 'walk-away') {
+  // The user closes the consent page: nothing ever reaches the listener.
+  record({ answer: null });
+} else if (plan.mode === 'garbage') {
   await rawConnection('\r\n\r\n');
   record({ answer: null });
 } else {

@@ -101,7 +101,7 @@ export async function launchHost({ home = makeHome(), env = {} } = {}) {
     stopped = true;
     browser.disconnect();
     child.kill(signal);
-    const timer = setTimeout(() => child.kill('SIGKILL'), 30_000);
+    const timer = setTimeout(() => child.kill('SIGKILL'), 20_000);
     const result = await exited;
     clearTimeout(timer);
     return result;
