@@ -49,7 +49,6 @@ HttpResponse fetchHttp(const HttpRequest &request)
 {
     HttpResponse response;
     QNetworkAccessManager client;
-    client.setCookieJar(nullptr);
     client.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
 
     QNetworkRequest message(request.url);

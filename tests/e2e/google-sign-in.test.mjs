@@ -6,7 +6,7 @@ import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, before, describe, test } from 'node:test';
 import { startTokenServer } from '../fakes/oauth-token-server.mjs';
-import { dataFolder, invoke, launchHost, makeHome, removeHome } from '../support/host-launcher.mjs';
+import { dataFolder, invoke, launchHost, makeHome, removeHome, withHost } from '../support/host-launcher.mjs';
 import { waitFor } from '../support/wait.mjs';
 
 const CLIENT_ID = 'quarnel-test.apps.googleusercontent.com';
@@ -252,20 +252,13 @@ test('a plain token in the file is used as it is; a build without secret refuses
 });
 
 test('without a Secret Service the sign-in works for this run but is not stored', async () => {
-  const home = makeHome();
-  const host = await launchHost({
-    home,
-    env: signInEnvironment(home, { DBUS_SESSION_BUS_ADDRESS: `unix:path=${join(home, 'no-bus')}` }),
-  });
-  try {
+  const env = (home) => signInEnvironment(home, { DBUS_SESSION_BUS_ADDRESS: `unix:path=${join(home, 'no-bus')}` });
+  await withHost({ env }, async (host) => {
     const { outcome } = await consent(host, { mode: 'grant' });
     assert.equal(outcome.ok, true);
     assert.equal(outcome.value.stored, false);
-    assert.equal(existsSync(signInFile(home)), false);
-  } finally {
-    await host.stop();
-    removeHome(home);
-  }
+    assert.equal(existsSync(signInFile(host.home)), false);
+  });
 });
 
 test('closing the program during a sign-in ends it at once and in order', async () => {

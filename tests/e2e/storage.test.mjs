@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import { existsSync, mkdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
-import { dataFolder, launchHost, makeHome, removeHome } from '../support/host-launcher.mjs';
+import { dataFolder, launchHost, makeHome, removeHome, withHost } from '../support/host-launcher.mjs';
 import { waitFor } from '../support/wait.mjs';
 
 test('storage written just before SIGTERM is there after a restart', async () => {
@@ -53,11 +53,13 @@ test('storage written just before SIGTERM is there after a restart', async () =>
 });
 
 test('folder and save pickers write where the picker answered', async () => {
-  const home = makeHome();
-  const chosen = join(home, 'Geraeteordner');
-  mkdirSync(chosen);
-  const host = await launchHost({ home, env: { QUARNEL_PICK_PATH: chosen } });
-  try {
+  const env = (home) => {
+    const chosen = join(home, 'Geraeteordner');
+    mkdirSync(chosen);
+    return { QUARNEL_PICK_PATH: chosen };
+  };
+  await withHost({ env }, async (host) => {
+    const chosen = join(host.home, 'Geraeteordner');
     // Pickers need a user gesture: real clicks on buttons that start them.
     await host.page.evaluate(() => {
       const folderButton = document.createElement('button');
@@ -100,8 +102,5 @@ test('folder and save pickers write where the picker answered', async () => {
     const savedName = await waitFor(() => host.page.evaluate(() => document.body.dataset.saved), 'the save picker');
     assert.equal(savedName, 'Fundbericht.txt');
     assert.equal(readFileSync(join(chosen, 'Fundbericht.txt'), 'utf8'), 'Bericht');
-  } finally {
-    await host.stop();
-    removeHome(home);
-  }
+  });
 });

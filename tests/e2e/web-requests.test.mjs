@@ -7,7 +7,7 @@ import { fileURLToPath } from 'node:url';
 import { after, before, describe, test } from 'node:test';
 import { startHttpsService } from '../fakes/https-service.mjs';
 import { makeTestCertificates } from '../fakes/test-ca.mjs';
-import { invoke, launchHost, makeHome, removeHome } from '../support/host-launcher.mjs';
+import { invoke, launchHost, makeHome, removeHome, withHost } from '../support/host-launcher.mjs';
 import { waitFor } from '../support/wait.mjs';
 
 const RECORD_URL = fileURLToPath(new URL('../support/record-url.sh', import.meta.url));
@@ -162,29 +162,20 @@ describe('outside requests', () => {
 });
 
 test('endpoint overrides that are not loopback addresses are refused', async () => {
-  const home = makeHome();
-  const host = await launchHost({ home, env: { QUARNEL_VENDOR_BASE: 'https://example.org', QUARNEL_GEOPORTAL_HOST: 'www.geoportal.example' } });
-  try {
+  const env = { QUARNEL_VENDOR_BASE: 'https://example.org', QUARNEL_GEOPORTAL_HOST: 'www.geoportal.example' };
+  await withHost({ env }, async (host) => {
     assert.match((await invoke(host.page, 'load_app_config')).error, /^App-Konfiguration konnte nicht geladen werden: /);
     assert.equal((await invoke(host.page, 'hessen_http_get', { url: 'https://www.geoportal.example/wfs' })).error,
       'Nur HTTPS-Abfragen an das Geoportal Hessen sind erlaubt.');
     assert.equal(await host.page.evaluate(() => window.__QUARNEL_CONFIG__.geoportalHost), '');
     assert.match(host.output.join(''), /QUARNEL_VENDOR_BASE ignoriert: nur Loopback-Adressen sind erlaubt/);
-  } finally {
-    await host.stop();
-    removeHome(home);
-  }
+  });
 });
 
 test('without the test CA the stand-in is not trusted', async () => {
-  const home = makeHome();
-  const host = await launchHost({ home, env: { QUARNEL_GEOPORTAL_HOST: 'localhost' } });
-  try {
+  await withHost({ env: { QUARNEL_GEOPORTAL_HOST: 'localhost' } }, async (host) => {
     const outcome = await invoke(host.page, 'hessen_http_get', { url: `https://localhost:${service.port}/wfs` });
     assert.equal(outcome.ok, false);
     assert.match(outcome.error, /^Geoportal Hessen konnte nicht abgefragt werden: /);
-  } finally {
-    await host.stop();
-    removeHome(home);
-  }
+  });
 });

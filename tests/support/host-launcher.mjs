@@ -140,3 +140,21 @@ export function sharedHost(hooks, options = {}) {
   });
   return () => host;
 }
+
+// Runs body(host) with a host started in a fresh home (or the given one), then stops it and
+// removes the fresh home. env may be a function of the home folder.
+export async function withHost(options, body) {
+  const ownHome = !options.home;
+  const home = options.home ?? makeHome();
+  try {
+    const env = typeof options.env === 'function' ? options.env(home) : options.env;
+    const host = await launchHost({ home, env });
+    try {
+      return await body(host);
+    } finally {
+      await host.stop();
+    }
+  } finally {
+    if (ownHome) removeHome(home);
+  }
+}
