@@ -2,6 +2,7 @@
 import { installExternalLinks } from './host/external-links.js';
 import { hasDesktopHost, hostConfig } from './host/host-bridge.js';
 import { message } from './i18n/message.js';
+import { announceDbReady, initDB } from './store/index.js';
 
 function showAboutLine() {
   const line = document.getElementById('about-line');
@@ -14,6 +15,16 @@ function showAboutLine() {
   line.dataset.state = hasDesktopHost() ? 'ok' : 'error';
 }
 
-installExternalLinks();
-showAboutLine();
-document.documentElement.dataset.ready = 'true';
+async function start() {
+  installExternalLinks();
+  showAboutLine();
+  try {
+    await initDB();
+    announceDbReady();
+  } catch (error) {
+    console.error('[Start] Datenbank konnte nicht vorbereitet werden:', error);
+  }
+  document.documentElement.dataset.ready = 'true';
+}
+
+start();

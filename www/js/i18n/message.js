@@ -19,3 +19,10 @@ export function message(key, values = {}) {
   const text = languages.de.messages[key] ?? languages.en.messages[key] ?? key;
   return fillPlaceholders(text, values);
 }
+
+// Every language's text of a key (to recognise a stored text as a translation of it).
+export function allTranslations(key) {
+  return Object.values(CATALOG.languages)
+    .map((language) => language.messages[key])
+    .filter((text) => typeof text === 'string');
+}

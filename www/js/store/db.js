@@ -1,0 +1,208 @@
+// The store's operations on settings, categories, Owners, Coin types and finds.
+import { message } from '../i18n/message.js';
+import { ACTUAL_MEASUREMENTS, coinTypeFromCoinData, coinTypeSourceKey, getCoinData, hasCoinData } from './coin-records.js';
+import { database, getAll, getOne, request, transaction } from './db-core.js';
+import { handOnChangedFinds, handOnData, recordChange } from './change-log.js';
+import {
+  DEFAULT_SETTINGS, assertOwnData, effectiveSettings, fundDateTime, isAbsent, isFixedCategory, nowIso,
+  withFixedCategoryRules,
+} from './records.js';
+import { getStorageMaster } from './storage-context.js';
+import { storageHooks } from './storage-hooks.js';
+
+async function read(storeName, work) {
+  return transaction(await database(), [storeName], 'readonly', (tx) => work(tx));
+}
+
+// Settings
+
+export async function getSettings() {
+  const row = await read('settings', (tx) => getOne(tx, 'settings', 'app'));
+  return effectiveSettings(row?.value);
+}
+
+export async function saveSettings(record) {
+  const value = { ...DEFAULT_SETTINGS, ...record, defaultCategoryId: 'uncategorized', storageMode: getStorageMaster() };
+  await transaction(await database(), ['settings'], 'readwrite', (tx) => {
+    tx.objectStore('settings').put({ key: 'app', value });
+  });
+  await recordChange('settings', 'save', 'app');
+  return effectiveSettings(value);
+}
+
+// Categories
+
+export async function getCategory(id) {
+  return withFixedCategoryRules(await read('categories', (tx) => getOne(tx, 'categories', id))) ?? null;
+}
+
+export async function getCategories() {
+  return (await read('categories', (tx) => getAll(tx, 'categories'))).map(withFixedCategoryRules);
+}
+
+export async function saveCategory(category) {
+  if (isFixedCategory(category?.id)) throw new Error(message('category.fixedCannotSave'));
+  const row = { ...category, fixed: false };
+  await transaction(await database(), ['categories'], 'readwrite', (tx) => {
+    tx.objectStore('categories').put(row);
+  });
+  await recordChange('category', 'save', row.id);
+  return row;
+}
+
+// Deletes a record and rewrites, in the same transaction, every find that pointed at it.
+async function deleteAndUnlink(storeName, id, indexName, unlink) {
+  const now = nowIso();
+  const changed = await transaction(await database(), [storeName, 'funds'], 'readwrite', async (tx) => {
+    tx.objectStore(storeName).delete(id);
+    const funds = tx.objectStore('funds');
+    const linked = await request(funds.index(indexName).getAll(id));
+    for (const find of linked) {
+      unlink(find);
+      find.updatedAt = now;
+      funds.put(find);
+    }
+    return linked;
+  });
+  return changed;
+}
+
+export async function deleteCategory(id) {
+  if (isFixedCategory(id)) throw new Error(message('category.fixedCannotDelete'));
+  const moved = await deleteAndUnlink('categories', id, 'categoryId', (find) => {
+    find.categoryId = 'uncategorized';
+  });
+  const revision = await recordChange('category', 'delete', id);
+  await handOnChangedFinds(moved);
+  return revision;
+}
+
+// Owners
+
+export async function getOwner(id) {
+  return (await read('owners', (tx) => getOne(tx, 'owners', id))) ?? null;
+}
+
+export async function getOwners() {
+  return read('owners', (tx) => getAll(tx, 'owners'));
+}
+
+export async function saveOwner(owner) {
+  await transaction(await database(), ['owners'], 'readwrite', (tx) => {
+    tx.objectStore('owners').put(owner);
+  });
+  await recordChange('owner', 'save', owner.id);
+  return owner;
+}
+
+export async function deleteOwner(id) {
+  const cleared = await deleteAndUnlink('owners', id, 'ownerId', (find) => {
+    find.ownerId = null;
+  });
+  const revision = await recordChange('owner', 'delete', id);
+  await handOnChangedFinds(cleared);
+  return revision;
+}
+
+// Coin types
+
+export async function getCoinType(id) {
+  return (await read('coinTypes', (tx) => getOne(tx, 'coinTypes', id))) ?? null;
+}
+
+export async function getCoinTypes() {
+  return read('coinTypes', (tx) => getAll(tx, 'coinTypes'));
+}
+
+export async function getCoinTypeBySourceKey(key) {
+  if (isAbsent(key)) return null;
+  return (await read('coinTypes', (tx) => request(tx.objectStore('coinTypes').index('sourceKey').get(key)))) ?? null;
+}
+
+export async function saveCoinType(type, { trackChange = false } = {}) {
+  assertOwnData(type);
+  const sourceKey = !isAbsent(type.sourceKey) ? type.sourceKey : (coinTypeSourceKey(type) || type.id);
+  const row = { ...type, sourceKey, updatedAt: nowIso() };
+  await transaction(await database(), ['coinTypes'], 'readwrite', (tx) => {
+    tx.objectStore('coinTypes').put(row);
+  });
+  if (trackChange) await recordChange('coinType', 'save', row.id);
+  else await handOnData('coinType', row.id);
+  return row;
+}
+
+export async function deleteCoinType(id, { trackChange = false } = {}) {
+  assertOwnData(id);
+  const unlinked = await deleteAndUnlink('coinTypes', id, 'coinTypeId', (find) => {
+    find.coinTypeId = null;
+  });
+  if (trackChange) await recordChange('coinType', 'delete', id);
+  else await handOnData('coinType', id);
+  await handOnChangedFinds(unlinked);
+}
+
+// Finds
+
+export async function getFunds() {
+  return read('funds', (tx) => getAll(tx, 'funds'));
+}
+
+export async function getFund(id) {
+  return (await read('funds', (tx) => getOne(tx, 'funds', id))) ?? null;
+}
+
+const valueOrNull = (value) => (value === undefined ? null : value);
+
+// Links a find with coin data to its Coin type, creating the type when no type has its key.
+// Returns whether a type was created.
+export async function linkCoinType(tx, find) {
+  const coin = getCoinData(find);
+  const type = coinTypeFromCoinData(coin, find.id);
+  const types = tx.objectStore('coinTypes');
+  const existing = await request(types.index('sourceKey').get(type.sourceKey));
+  let created = false;
+  if (!existing) {
+    const byId = await request(types.get(type.id));
+    if (!byId) {
+      types.put(type);
+      created = true;
+    }
+  }
+  find.coinTypeId = existing?.id ?? type.id;
+  for (const [actual, field] of ACTUAL_MEASUREMENTS) {
+    if (find[actual] === undefined) find[actual] = valueOrNull(coin[field]);
+  }
+  return created;
+}
+
+export async function saveFund(find) {
+  assertOwnData(find);
+  const row = { ...find, fundDateTime: fundDateTime(find) };
+  const coin = getCoinData(row);
+  if (!isAbsent(row.coinTypeId) && coin) {
+    for (const [actual, field] of ACTUAL_MEASUREMENTS) row[actual] = valueOrNull(coin[field]);
+  }
+  if (row.title === 'Unbekannter Fund' && !isAbsent(row.sourceFilename) && row.createdAt && row.createdAt === row.updatedAt) {
+    row.title = 'Neuer Fund';
+  }
+  const createdType = await transaction(await database(), ['funds', 'coinTypes'], 'readwrite', async (tx) => {
+    const created = isAbsent(row.coinTypeId) && hasCoinData(row) ? await linkCoinType(tx, row) : false;
+    tx.objectStore('funds').put(row);
+    return created;
+  });
+  if (createdType) await recordChange('coinType', 'save', row.coinTypeId);
+  await recordChange('fund', 'save', row.id, { find: row });
+  return row;
+}
+
+export async function deleteFund(id) {
+  assertOwnData(id);
+  const images = await read('images', (tx) => request(tx.objectStore('images').index('fundId').getAll(id)));
+  for (const image of images) await storageHooks().deletePicture(image);
+  await transaction(await database(), ['funds', 'images'], 'readwrite', async (tx) => {
+    tx.objectStore('funds').delete(id);
+    const keys = await request(tx.objectStore('images').index('fundId').getAllKeys(id));
+    for (const key of keys) tx.objectStore('images').delete(key);
+  });
+  return recordChange('fund', 'delete', id);
+}

@@ -1,0 +1,14 @@
+// The find store: records, the local database with its change journal, and the hooks through
+// which a storage mode reaches the primary copy.
+export * from './records.js';
+export * from './dating.js';
+export * from './coin-records.js';
+export * from './precious-metal.js';
+export * from './camera-names.js';
+export { getStorageMaster, isDriveMaster, isLocalMaster, getActiveDbName } from './storage-context.js';
+export { storageHooks, setStorageHooks } from './storage-hooks.js';
+export { SCHEMA_VERSION, STORE_NAMES, database } from './db-core.js';
+export * from './db.js';
+export * from './db-images.js';
+export * from './db-bulk.js';
+export { initDB, announceDbReady } from './db-init.js';

@@ -1,0 +1,43 @@
+// How the store reaches the primary copy of the data. The store calls these after its own
+// database work; each storage mode answers them. "Local only" is the default: the database is
+// the primary copy, so there is nothing to hand on.
+
+const LOCAL_ONLY = Object.freeze({
+  mode: 'local',
+  // Before image rows are stored: returns, per row, whether the primary copy kept the picture
+  // (the row is then stored without it). Called with all rows of an operation at once.
+  async storePictures(rows) {
+    return rows.map(() => false);
+  },
+  // Fills in pictures that live in the primary copy.
+  async readPictures(rows) {
+    return rows;
+  },
+  // Removes the picture of a row (an image or a coin picture) from the primary copy.
+  async deletePicture() {},
+  // After the journal entry of a find change: find is null when it was deleted.
+  async fundChanged() {},
+  // After the journal entry of any other change.
+  async dataChanged() {},
+  async waitForPendingFundWrites() {},
+  // At start: refills the working copy from the primary copy when needed.
+  async refillAtStart() {},
+  // Whether the primary copy can be read now and holds every change, so that a damaged working
+  // copy may be deleted and refilled from it.
+  async canRefillFromPrimary() {
+    return false;
+  },
+  // After the start-up preparation (make sure the primary files exist and the like).
+  async afterInit() {},
+});
+
+let active = LOCAL_ONLY;
+
+export function storageHooks() {
+  return active;
+}
+
+// A storage mode installs its answers; those it leaves out keep the "Local only" behaviour.
+export function setStorageHooks(hooks) {
+  active = hooks ? Object.freeze({ ...LOCAL_ONLY, ...hooks }) : LOCAL_ONLY;
+}
