@@ -6,4 +6,5 @@ set(QUARNEL_OAUTH_AUTH_ENDPOINT "" CACHE STRING "OAuth authorization endpoint (h
 set(QUARNEL_OAUTH_TOKEN_ENDPOINT "" CACHE STRING "OAuth token endpoint (https://…/token)")
 set(QUARNEL_GEOPORTAL_HOST "" CACHE STRING "Host name of the state geoportal of Hessen")
 set(QUARNEL_VENDOR_BASE "" CACHE STRING "Scheme, host and port of the vendor's web host")
+set(QUARNEL_WEBSITE_URL "" CACHE STRING "The project's web site, linked from the about page")
 configure_file(${CMAKE_SOURCE_DIR}/cmake/build_settings.h.in ${CMAKE_BINARY_DIR}/generated/build_settings.h @ONLY)

@@ -58,6 +58,7 @@ HostSettings HostSettings::fromBuildAndEnvironment(QStringList *warnings)
     settings.geoportalHost = loopbackOverride("QUARNEL_GEOPORTAL_HOST", buildValue(build::kGeoportalHost), false, warnings).toLower();
     settings.vendorBase = QUrl(loopbackOverride("QUARNEL_VENDOR_BASE", buildValue(build::kVendorBase), true, warnings));
     settings.extraCaFile = qEnvironmentVariable("QUARNEL_TEST_CA");
+    settings.websiteUrl = buildValue(build::kWebsiteUrl);
     return settings;
 }
 

@@ -17,6 +17,7 @@ struct HostSettings
     QString geoportalHost;  // lower case; the one host hessen_http_get may reach
     QUrl vendorBase;        // scheme, host and port of the vendor's web host
     QString extraCaFile;    // PEM certificates trusted besides the system's
+    QString websiteUrl;     // the project's web site, linked from the about page
 
     // Reads the build settings and applies the environment's overrides. An endpoint override
     // that is not a loopback address is refused (listed in *warnings) and the build value kept.

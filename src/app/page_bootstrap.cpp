@@ -90,6 +90,7 @@ QJsonObject pageConfiguration(const HostSettings &settings)
         {QStringLiteral("productName"), QString::fromLatin1(identity::kProductName)},
         {QStringLiteral("hostVersion"), QString::fromLatin1(identity::kHostVersion)},
         {QStringLiteral("geoportalHost"), settings.geoportalHost},
+        {QStringLiteral("websiteUrl"), settings.websiteUrl},
     };
 }
 

@@ -10,15 +10,15 @@ describe('command bridge', () => {
 
   test('is there before the page scripts run and is read-only', async () => {
     const seen = await current().page.evaluate(() => ({
-      about: document.getElementById('about-line').textContent,
+      about: document.getElementById('about-host').textContent,
       invoke: typeof window.__HOST_INTERNALS__.invoke,
       config: window.__QUARNEL_CONFIG__,
       frozen: Object.isFrozen(window.__QUARNEL_CONFIG__),
     }));
-    // The about line is written by the application module as it loads.
+    // The about page's host line is written by the application module as it loads.
     assert.equal(seen.about, 'Quarnel 4.2.28 · Desktop-Host verbunden');
     assert.equal(seen.invoke, 'function');
-    assert.deepEqual(seen.config, { geoportalHost: '', hostVersion: '4.2.28', productName: 'Quarnel' });
+    assert.deepEqual(seen.config, { geoportalHost: '', hostVersion: '4.2.28', productName: 'Quarnel', websiteUrl: '' });
     assert.equal(seen.frozen, true);
   });
 

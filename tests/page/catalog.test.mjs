@@ -1,4 +1,9 @@
+// The catalogue: fourteen languages, every key everywhere, placeholders and plural forms kept,
+// and every key the page uses present.
 import assert from 'node:assert/strict';
+import { readdirSync, readFileSync, statSync } from 'node:fs';
+import { join } from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { test } from 'node:test';
 import { CATALOG } from '../../www/js/locales/catalog.js';
 
@@ -6,22 +11,99 @@ const LANGUAGES = {
   de: 'Deutsch', en: 'English', fr: 'Français', es: 'Español', it: 'Italiano', pt: 'Português', nl: 'Nederlands',
   pl: 'Polski', ru: 'Русский', cs: 'Čeština', el: 'Ελληνικά', tr: 'Türkçe', ja: '日本語', et: 'Eesti',
 };
-
+const german = CATALOG.languages.de.messages;
 const placeholders = (text) => [...text.matchAll(/\{([A-Za-z0-9_]+)\}/g)].map((m) => m[1]).sort();
+const groups = (text) => [...new Set([...text.matchAll(/\$(\d)/g)].map((m) => m[1]))].sort();
+// Plural forms: "find.count.one", "find.count.other", … (German always has "one" and "other").
+const pluralBase = (key) => key.replace(/\.(zero|one|two|few|many|other)$/, '');
+const isPlural = (key) => pluralBase(key) !== key && german[`${pluralBase(key)}.one`] !== undefined
+  && german[`${pluralBase(key)}.other`] !== undefined;
+// Words that are the same in German and the other language.
+const SAME_WORD = new Set([
+  'en:nav.backup', 'en:help.backup.title', 'en:help.import.title', 'en:about.version', 'fr:help.import.title',
+  'fr:about.version', 'it:nav.backup', 'it:help.backup.title', 'nl:language.auto', 'pl:help.import.title',
+  'cs:help.import.title', 'et:help.import.title',
+]);
 
 test('the catalogue has the fourteen languages with their labels', () => {
   const labels = Object.fromEntries(Object.entries(CATALOG.languages).map(([code, l]) => [code, l.label]));
   assert.deepEqual(labels, LANGUAGES);
 });
 
-test('every message is translated into every language with the same placeholders', () => {
-  const german = CATALOG.languages.de.messages;
+test('every message exists in every language, translated, with its placeholders', () => {
   for (const [code, language] of Object.entries(CATALOG.languages)) {
-    assert.deepEqual(Object.keys(language.messages).sort(), Object.keys(german).sort(), `keys of ${code}`);
-    for (const [key, text] of Object.entries(language.messages)) {
+    const keys = Object.keys(language.messages).filter((key) => !isPlural(key));
+    assert.deepEqual(keys.sort(), Object.keys(german).filter((key) => !isPlural(key)).sort(), `keys of ${code}`);
+    for (const key of keys) {
+      const text = language.messages[key];
       assert.ok(text.trim(), `${code} ${key} is empty`);
-      assert.deepEqual(placeholders(text), placeholders(german[key]), `placeholders of ${code} ${key}`);
-      if (code !== 'de') assert.notEqual(text, german[key], `${code} ${key} is a copy of the German text`);
+      if (code === 'de') continue;
+      if (!SAME_WORD.has(`${code}:${key}`)) assert.notEqual(text, german[key], `${code} ${key} is a copy of the German text`);
+      if (key.startsWith('ui.pattern_')) {
+        const captured = new RegExp(`${german[key]}|`).exec('').length - 1;
+        assert.ok(groups(text).every((n) => Number(n) <= captured), `${code} ${key} uses a group the pattern lacks`);
+        assert.equal(groups(text).length, captured, `${code} ${key} drops a captured value`);
+      } else {
+        assert.deepEqual(placeholders(text), placeholders(german[key]), `placeholders of ${code} ${key}`);
+      }
     }
   }
+});
+
+test('plural forms exist for every form a language uses with whole numbers', () => {
+  const bases = [...new Set(Object.keys(german).filter(isPlural).map(pluralBase))];
+  assert.ok(bases.length > 0);
+  for (const code of Object.keys(LANGUAGES)) {
+    const rules = new Intl.PluralRules(code);
+    const needed = new Set(Array.from({ length: 201 }, (_, n) => rules.select(n)));
+    for (const base of bases) {
+      for (const form of needed) {
+        const text = CATALOG.languages[code].messages[`${base}.${form}`];
+        assert.ok(text, `${code} lacks ${base}.${form}`);
+        assert.deepEqual(placeholders(text), ['count'], `${code} ${base}.${form}`);
+      }
+    }
+  }
+});
+
+test('legacy texts and patterns of this platform are complete', () => {
+  const windows = CATALOG.platforms.windows;
+  for (const source of windows.legacyKeys) {
+    const key = CATALOG.legacyAliases[source];
+    assert.match(key, /^ui\.legacy_[0-9a-f]{16}$/, source);
+    assert.equal(german[key], source);
+  }
+  for (const { source, flags, key } of windows.patterns.en) {
+    assert.doesNotThrow(() => new RegExp(source, flags));
+    assert.match(key, /^ui\.pattern_[0-9a-f]{16}$/);
+    assert.equal(german[key], source);
+  }
+  for (const [id, labels] of Object.entries(CATALOG.categories)) {
+    assert.deepEqual(Object.keys(labels).sort(), Object.keys(LANGUAGES).sort(), id);
+  }
+  assert.equal(Object.keys(CATALOG.categories).length, 13);
+});
+
+function filesBelow(folder) {
+  return readdirSync(folder).flatMap((name) => {
+    const path = join(folder, name);
+    return statSync(path).isDirectory() ? filesBelow(path) : [path];
+  });
+}
+
+test('every key the page uses is in the catalogue', () => {
+  const www = fileURLToPath(new URL('../../www/', import.meta.url));
+  const used = new Set();
+  for (const file of filesBelow(www).filter((f) => /\.(html|js)$/.test(f) && !f.includes('/vendor/') && !f.includes('/locales/'))) {
+    const text = readFileSync(file, 'utf8');
+    for (const match of text.matchAll(/data-i18n(?:-html)?="([^"]+)"/g)) used.add(match[1]);
+    for (const match of text.matchAll(/\b(?:message|t)\(\s*'([a-zA-Z][\w-]*\.[\w.-]+)'/g)) used.add(match[1]);
+    for (const match of text.matchAll(/\btn\(\s*'([a-zA-Z][\w-]*\.[\w.-]+)'/g)) used.add(`${match[1]}.other`);
+  }
+  for (const topic of ['principle', 'import', 'exif', 'manual', 'categories', 'coins', 'pdf', 'backup']) {
+    used.add(`help.${topic}.title`);
+    used.add(`help.${topic}.text`);
+  }
+  assert.ok(used.size > 40);
+  for (const key of used) assert.ok(german[key] !== undefined, `${key} is missing from the catalogue`);
 });

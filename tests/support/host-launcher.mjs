@@ -76,6 +76,9 @@ export async function launchHost({ home = makeHome(), env = {} } = {}) {
       QT_QPA_PLATFORM: process.env.QUARNEL_QPA || 'offscreen',
       QTWEBENGINE_DISABLE_SANDBOX: '1',
       QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`,
+      // The web view prefers the system language; tests start from German, as the page is written.
+      LANG: 'de_DE.UTF-8',
+      LANGUAGE: 'de',
       ...env,
     },
     stdio: ['ignore', 'pipe', 'pipe'],

@@ -1,0 +1,94 @@
+// The page shell in the real executable: start view, navigation, the "Mehr" menu, full pages,
+// the language switch and escaping.
+import assert from 'node:assert/strict';
+import { after, before, describe, test } from 'node:test';
+import { sharedHost } from '../support/host-launcher.mjs';
+
+const visibleViews = (page) => page.$$eval('[data-view]', (views) => views.filter((v) => !v.hidden).map((v) => v.dataset.view));
+const activeButtons = (page) => page.$$eval('[data-nav-view].is-active', (buttons) => buttons.map((b) => b.dataset.navView));
+
+describe('page shell', () => {
+  const current = sharedHost({ before, after });
+
+  test('the first start shows the dashboard over a store with the thirteen categories', async () => {
+    const { page } = current();
+    assert.deepEqual(await visibleViews(page), ['dashboard']);
+    const state = await page.evaluate(async () => {
+      const store = await import('/js/store/index.js');
+      return { ready: window.__quarnelDbReady, categories: (await store.getCategories()).length };
+    });
+    assert.deepEqual(state, { ready: true, categories: 13 });
+    await page.click('[data-nav-view="overview"]');
+    assert.deepEqual(await visibleViews(page), ['overview']);
+    assert.deepEqual(await activeButtons(page), ['overview']);
+    assert.equal(await page.$eval('#overview-empty', (line) => line.textContent), 'Noch keine Funde vorhanden.');
+  });
+
+  test('the "Mehr" menu opens under its button, closes outside and on a choice', async () => {
+    const { page } = current();
+    await page.click('#more-button');
+    const placed = await page.evaluate(() => {
+      const button = document.getElementById('more-button').getBoundingClientRect();
+      const menu = document.getElementById('more-menu');
+      const box = menu.getBoundingClientRect();
+      return { hidden: menu.hidden, gap: Math.round(box.top - button.bottom), rightEdge: Math.round(box.right - button.right), insideWindow: box.left >= 8 && box.right <= window.innerWidth - 8 };
+    });
+    assert.deepEqual(placed, { hidden: false, gap: 8, rightEdge: 0, insideWindow: true });
+    await page.click('#app-main', { offset: { x: 5, y: 5 } });
+    assert.equal(await page.$eval('#more-menu', (menu) => menu.hidden), true);
+
+    await page.click('#more-button');
+    await page.click('#more-menu [data-nav-view="settings"]');
+    assert.equal(await page.$eval('#more-menu', (menu) => menu.hidden), true);
+    assert.deepEqual(await visibleViews(page), ['settings']);
+    assert.equal(await page.$eval('#more-button', (button) => button.classList.contains('is-active')), false);
+    assert.equal(await page.$eval('#language-choice', (choice) => choice.previousElementSibling.id), 'settings-heading');
+  });
+
+  test('a full page returns to the overview at the scroll position it was opened from', async () => {
+    const { page } = current();
+    await page.click('[data-nav-view="overview"]');
+    await page.evaluate(() => {
+      const spacer = document.createElement('div');
+      spacer.style.height = '3000px';
+      document.getElementById('view-overview').append(spacer);
+      window.scrollTo(0, 400);
+    });
+    await page.evaluate(async () => (await import('/js/shell/navigation.js')).openFullPage('edit'));
+    assert.deepEqual(await visibleViews(page), ['edit']);
+    assert.deepEqual(await activeButtons(page), []);
+    assert.equal(await page.evaluate(() => window.scrollY), 0);
+    await page.click('#view-edit [data-close-page]');
+    await page.waitForFunction(() => window.scrollY === 400);
+    assert.deepEqual(await visibleViews(page), ['overview']);
+    assert.deepEqual(await activeButtons(page), ['overview']);
+  });
+
+  test('text from data is shown as text', async () => {
+    const { page } = current();
+    const shown = await page.evaluate(async () => {
+      const { escapeHtml } = await import('/js/ui/escape.js');
+      const line = document.createElement('p');
+      line.innerHTML = `<b>${escapeHtml('<img src=x onerror="window.hacked=1">')}</b>`;
+      document.body.append(line);
+      await new Promise((done) => setTimeout(done, 50));
+      return { text: line.textContent, images: line.querySelectorAll('img').length, hacked: window.hacked ?? null };
+    });
+    assert.deepEqual(shown, { text: '<img src=x onerror="window.hacked=1">', images: 0, hacked: null });
+  });
+
+  test('switching to English reloads the page in English', async () => {
+    const { page } = current();
+    await page.click('#more-button');
+    await page.click('#more-menu [data-nav-view="settings"]');
+    await Promise.all([page.waitForNavigation(), page.select('#language-select', 'en')]);
+    await page.waitForFunction(() => document.documentElement.dataset.ready === 'true');
+    const texts = await page.evaluate(() => ({
+      lang: document.documentElement.lang,
+      finds: document.querySelector('[data-nav-view="overview"]').textContent.trim(),
+      more: document.getElementById('more-button').textContent.trim(),
+      home: document.getElementById('home-button').getAttribute('aria-label'),
+    }));
+    assert.deepEqual(texts, { lang: 'en', finds: '⌂Finds', more: '•••More', home: 'Quarnel home' });
+  });
+});

@@ -1,0 +1,102 @@
+// Translates the page as it is shown: static markup, texts added later, watched attributes, and
+// the page's alert, confirmation and input prompts. User data is never translated.
+const WATCHED_ATTRIBUTES = ['title', 'aria-label', 'placeholder', 'alt'];
+// Elements whose text is data or code; later modules mark user data with data-i18n-skip.
+const SKIPPED = 'script, style, code, pre, textarea, [data-i18n-skip], [contenteditable="true"]';
+
+export function createDomTranslator(i18n, doc = document) {
+  let busy = false;
+  const german = () => i18n.currentLanguage() === 'de';
+
+  function skipped(node) {
+    const element = node.nodeType === 1 ? node : node.parentElement;
+    return !!element?.closest(SKIPPED);
+  }
+
+  function translateElement(element) {
+    if (element.hasAttribute('data-i18n-html')) {
+      element.innerHTML = i18n.t(element.getAttribute('data-i18n-html'));
+      return;
+    }
+    if (element.hasAttribute('data-i18n')) element.textContent = i18n.t(element.getAttribute('data-i18n'));
+    if (element.hasAttribute('data-category-id')) {
+      element.textContent = i18n.categoryLabel(element.getAttribute('data-category-id'), element.textContent);
+    }
+    if (german()) return;
+    for (const name of WATCHED_ATTRIBUTES) {
+      const value = element.getAttribute(name);
+      if (value) {
+        const translated = i18n.t(value);
+        if (translated !== value) element.setAttribute(name, translated);
+      }
+    }
+  }
+
+  function translateText(node) {
+    if (german() || skipped(node)) return;
+    const value = node.nodeValue;
+    if (!value || !value.trim()) return;
+    const translated = i18n.t(value);
+    if (translated !== value) node.nodeValue = translated;
+  }
+
+  function translate(node) {
+    if (node.nodeType === 3) {
+      translateText(node);
+      return;
+    }
+    if (node.nodeType !== 1 && node.nodeType !== 9 && node.nodeType !== 11) return;
+    if (node.nodeType === 1) {
+      if (skipped(node)) return;
+      translateElement(node);
+      if (node.hasAttribute('data-i18n') || node.hasAttribute('data-i18n-html')) return;
+    }
+    for (const child of [...node.childNodes]) translate(child);
+  }
+
+  function guarded(work) {
+    busy = true;
+    try {
+      work();
+    } finally {
+      busy = false;
+    }
+  }
+
+  function translateNow(root = doc.documentElement) {
+    guarded(() => translate(root));
+  }
+
+  const observer = new MutationObserver((records) => {
+    if (busy) return;
+    guarded(() => {
+      for (const record of records) {
+        if (record.type === 'childList') record.addedNodes.forEach(translate);
+        else if (record.type === 'characterData') translateText(record.target);
+        else if (record.type === 'attributes' && record.target.nodeType === 1 && !skipped(record.target)) translateElement(record.target);
+      }
+    });
+    observer.takeRecords();
+  });
+
+  function start() {
+    doc.documentElement.lang = i18n.currentLanguage();
+    translateNow();
+    observer.observe(doc.documentElement, {
+      subtree: true,
+      childList: true,
+      characterData: true,
+      attributes: true,
+      attributeFilter: [...WATCHED_ATTRIBUTES, 'data-i18n', 'data-i18n-html'],
+    });
+    const view = doc.defaultView;
+    if (view) {
+      for (const name of ['alert', 'confirm', 'prompt']) {
+        const original = view[name].bind(view);
+        view[name] = (text, ...rest) => original(i18n.t(String(text ?? '')), ...rest);
+      }
+    }
+  }
+
+  return { start, translateNow };
+}
