@@ -64,6 +64,40 @@ describe('page shell', () => {
     assert.deepEqual(await activeButtons(page), ['overview']);
   });
 
+  test('a busy button waits for its status line and ignores a second click', async () => {
+    const { page } = current();
+    const seen = await page.evaluate(async () => {
+      const { runBusy } = await import('/js/ui/busy-button.js');
+      const { setStatus } = await import('/js/ui/status-line.js');
+      const button = document.createElement('button');
+      button.textContent = 'Optionen speichern';
+      const status = document.createElement('p');
+      document.body.append(button, status);
+      let finish;
+      let runs = 0;
+      const operation = () => { runs += 1; return new Promise((done) => { finish = done; }); };
+      const first = runBusy(button, status, 'Speichere Optionen …', operation);
+      const second = await runBusy(button, status, 'Speichere Optionen …', operation);
+      const during = { text: button.textContent, disabled: button.disabled, status: status.textContent, second: second ?? null };
+      setStatus(status, 'Optionen gespeichert.', 'ok');
+      const afterStatus = { text: button.textContent, disabled: button.disabled };
+      finish();
+      await first;
+      const declined = await (async () => {
+        window.confirm = () => false;
+        await runBusy(button, status, 'Lösche …', operation, { confirmText: 'Wirklich?' });
+        return { text: button.textContent, disabled: button.disabled };
+      })();
+      return { during, afterStatus, runs, declined };
+    });
+    assert.deepEqual(seen, {
+      during: { text: 'Speichere Optionen …', disabled: true, status: 'Speichere Optionen …', second: null },
+      afterStatus: { text: 'Optionen speichern', disabled: false },
+      runs: 1,
+      declined: { text: 'Optionen speichern', disabled: false },
+    });
+  });
+
   test('text from data is shown as text', async () => {
     const { page } = current();
     const shown = await page.evaluate(async () => {

@@ -65,6 +65,7 @@ async function findAppPage(browser) {
 export async function launchHost({ home = makeHome(), env = {} } = {}) {
   const port = await freePort();
   const output = [];
+  const startedAt = Date.now();
   const child = spawn(EXECUTABLE, [], {
     env: {
       ...process.env,
@@ -110,7 +111,7 @@ export async function launchHost({ home = makeHome(), env = {} } = {}) {
     return result;
   }
 
-  return { home, port, child, browser, page, output, stop, exited };
+  return { home, port, child, browser, page, output, stop, exited, startedAt };
 }
 
 export function removeHome(home) {
