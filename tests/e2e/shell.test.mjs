@@ -112,11 +112,9 @@ describe('page shell', () => {
   });
 
   test('switching to English reloads the page in English', async () => {
-    const { page } = current();
-    await page.click('#more-button');
-    await page.click('#more-menu [data-nav-view="settings"]');
-    await Promise.all([page.waitForNavigation(), page.select('#language-select', 'en')]);
-    await page.waitForFunction(() => document.documentElement.dataset.ready === 'true');
+    await current().page.click('#more-button');
+    await current().page.click('#more-menu [data-nav-view="settings"]');
+    const page = await current().reloadBy((p) => p.select('#language-select', 'en'));
     const texts = await page.evaluate(() => ({
       lang: document.documentElement.lang,
       finds: document.querySelector('[data-nav-view="overview"]').textContent.trim(),

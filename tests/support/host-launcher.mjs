@@ -62,7 +62,51 @@ async function findAppPage(browser) {
   throw new Error('the page on quarnel://app did not appear');
 }
 
-export async function launchHost({ home = makeHome(), env = {} } = {}) {
+const isReady = () => document.documentElement.dataset.ready === 'true';
+
+// Runs an action that reloads the page and waits for the new page to be ready. The engine may
+// hand the reloaded page to a new DevTools target, so the page is looked up again.
+async function reloadBy(host, action) {
+  await host.page.evaluate(() => {
+    window.__quarnelBeforeReload = true;
+  });
+  await action(host.page);
+  const deadline = Date.now() + 30_000;
+  while (Date.now() < deadline) {
+    await delay(200);
+    try {
+      // A fresh connection: the old one may hold a page whose frame went away with the reload.
+      host.browser.disconnect();
+      host.browser = await puppeteer.connect({ browserURL: `http://127.0.0.1:${host.port}`, defaultViewport: null });
+      const page = await findAppPage(host.browser);
+      if (await page.evaluate(() => !window.__quarnelBeforeReload && document.documentElement.dataset.ready === 'true')) {
+        host.page = page;
+        return page;
+      }
+    } catch (error) {
+      // the old page is going away
+      if (process.env.QUARNEL_DEBUG_RELOAD) console.log('reload wait:', error.message);
+    }
+  }
+  throw new Error('the page did not come back after the reload');
+}
+
+// The first start asks for a device folder: answer it with the folder QUARNEL_PICK_PATH names.
+async function chooseFolderIfAsked(host) {
+  if (!(await host.page.$('#folder-setup'))) return;
+  await reloadBy(host, (page) => page.click('#folder-setup-choose'));
+}
+
+// After a restart the folder needs write access again, granted from a click on "Beheben".
+async function grantFolderIfAsked(host) {
+  if (!(await host.page.$('#folder-fix'))) return;
+  await host.page.click('#folder-fix');
+  await host.page.waitForFunction(() => document.getElementById('folder-banner')?.hidden === true, { timeout: 30_000 });
+}
+
+export async function launchHost({ home = makeHome(), env = {}, folder = true } = {}) {
+  const pickPath = env.QUARNEL_PICK_PATH ?? join(home, 'Geraeteordner');
+  if (folder && !env.QUARNEL_PICK_PATH) mkdirSync(pickPath, { recursive: true });
   const port = await freePort();
   const output = [];
   const startedAt = Date.now();
@@ -80,6 +124,7 @@ export async function launchHost({ home = makeHome(), env = {} } = {}) {
       // The web view prefers the system language; tests start from German, as the page is written.
       LANG: 'de_DE.UTF-8',
       LANGUAGE: 'de',
+      ...(folder ? { QUARNEL_PICK_PATH: pickPath } : {}),
       ...env,
     },
     stdio: ['ignore', 'pipe', 'pipe'],
@@ -97,13 +142,13 @@ export async function launchHost({ home = makeHome(), env = {} } = {}) {
     throw error;
   }
   const page = await findAppPage(browser);
-  await page.waitForFunction(() => document.documentElement.dataset.ready === 'true', { timeout: 30_000 });
+  await page.waitForFunction(isReady, { timeout: 30_000 });
 
   let stopped = false;
   async function stop(signal = 'SIGTERM') {
     if (stopped) return exited;
     stopped = true;
-    browser.disconnect();
+    host.browser.disconnect();
     child.kill(signal);
     const timer = setTimeout(() => child.kill('SIGKILL'), 20_000);
     const result = await exited;
@@ -111,7 +156,13 @@ export async function launchHost({ home = makeHome(), env = {} } = {}) {
     return result;
   }
 
-  return { home, port, child, browser, page, output, stop, exited, startedAt };
+  const host = { home, port, child, browser, page, output, stop, exited, startedAt, folderPath: folder ? pickPath : null };
+  host.reloadBy = (action) => reloadBy(host, action);
+  if (folder) {
+    await chooseFolderIfAsked(host);
+    await grantFolderIfAsked(host);
+  }
+  return host;
 }
 
 export function removeHome(home) {

@@ -8,6 +8,8 @@ export class FolderFaults {
     this.grantOnRequest = true; // what requestPermission() turns 'prompt' into
     this.failWrite = null; // (path) => true to make close() of that file's writer fail
     this.shortWrite = null; // (path) => number of bytes that actually reach the file
+    this.damageRead = null; // (path) => true to hand out a damaged (cut) copy of that file
+    this.writes = []; // paths of completed writes, in order
   }
 }
 
@@ -73,6 +75,7 @@ class MemoryWritable {
     const kept = faults.shortWrite?.(path);
     this.#file.bytes = kept === undefined || kept === null ? this.#buffer : this.#buffer.slice(0, kept);
     this.#file.lastModified = Date.now();
+    faults.writes.push(path);
   }
 
   async abort() {
@@ -111,7 +114,8 @@ export class MemoryFileHandle extends MemoryEntry {
 
   async getFile() {
     this.checkAccess();
-    return new File([this.bytes], this.name, { lastModified: this.lastModified });
+    const bytes = this.faults.damageRead?.(this.path) ? this.bytes.slice(0, Math.floor(this.bytes.length / 2)) : this.bytes;
+    return new File([bytes], this.name, { lastModified: this.lastModified });
   }
 
   async createWritable({ keepExistingData = false } = {}) {

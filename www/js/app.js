@@ -59,6 +59,9 @@ async function start() {
   globalThis.addEventListener('quarnel:data-changed', () => refreshData());
   globalThis.addEventListener('quarnel:shared-cache-changed', () => refreshData());
 
+  // The device folder (folder/) is not switched on yet: this engine crashes when a reloaded page
+  // restores a folder handle that was granted earlier in the same run, and the folder flows
+  // reload the page. Until the start and those flows do without a reload, the store stays local.
   requestAnimationFrame(() => {
     performance.mark('quarnel:first-view');
     document.documentElement.dataset.ready = 'true';

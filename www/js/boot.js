@@ -2,10 +2,17 @@
 // caches), then loads the application with a time query so that no cached copy is used.
 async function clearOldWebAppCaches() {
   try {
-    const registrations = (await navigator.serviceWorker?.getRegistrations?.()) ?? [];
+    // The internal origin may not offer service workers at all (a SecurityError): nothing to remove.
+    const registrations = (await navigator.serviceWorker?.getRegistrations?.().catch((error) => {
+      if (error?.name === 'SecurityError') return [];
+      throw error;
+    })) ?? [];
     await Promise.all(registrations.map((registration) => registration.unregister()));
     if (globalThis.caches) {
-      const names = await caches.keys();
+      const names = await caches.keys().catch((error) => {
+        if (error?.name === 'SecurityError') return [];
+        throw error;
+      });
       await Promise.all(names.map((name) => caches.delete(name)));
     }
   } catch (error) {

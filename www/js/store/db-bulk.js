@@ -37,8 +37,8 @@ function withoutPictureWhenKept(rows, kept) {
 export async function restoreAll({ funds = [], images = [], coinImages = [], coinTypes = [], categories = [], owners = [], settings = {} } = {}) {
   const hooks = storageHooks();
   const coinRows = normalizeRestoredCoinImages(coinImages, funds, coinTypes);
-  const imageRows = withoutPictureWhenKept(images, await hooks.storePictures(images));
-  const coinImageRows = withoutPictureWhenKept(coinRows, await hooks.storePictures(coinRows));
+  const imageRows = withoutPictureWhenKept(images, await hooks.storePictures(images, 'fund'));
+  const coinImageRows = withoutPictureWhenKept(coinRows, await hooks.storePictures(coinRows, 'coin'));
   const categoryRows = [
     ...fixedDefaultCategories(),
     ...categories.filter((category) => !isFixedCategory(category.id)).map((category) => ({ ...category, fixed: false })),

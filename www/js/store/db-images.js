@@ -30,16 +30,16 @@ export function nextContentVersion() {
 
 export async function getImage(id) {
   const row = await readRows('images', (store) => request(store.get(id)));
-  return row ? (await storageHooks().readPictures([row]))[0] : null;
+  return row ? (await storageHooks().readPictures([row], 'fund'))[0] : null;
 }
 
 export async function getImagesForFund(fundId) {
   const rows = await readRows('images', (store) => request(store.index('fundId').getAll(fundId)));
-  return (await storageHooks().readPictures(rows)).sort(byOrder);
+  return (await storageHooks().readPictures(rows, 'fund')).sort(byOrder);
 }
 
 export async function getAllImages() {
-  return storageHooks().readPictures(await readRows('images', (store) => request(store.getAll())));
+  return storageHooks().readPictures(await readRows('images', (store) => request(store.getAll())), 'fund');
 }
 
 export async function getAllImageMetadata() {
@@ -72,7 +72,7 @@ async function placeNewPicture(image) {
 
 // Stores image rows after handing their pictures to the primary copy, one journal entry each.
 async function storeImageRows(rows) {
-  const kept = await storageHooks().storePictures(rows);
+  const kept = await storageHooks().storePictures(rows, 'fund');
   const stored = rows.map((row, i) => (kept[i] ? withoutPicture(row) : row));
   await transaction(await database(), ['images'], 'readwrite', (tx) => {
     for (const row of stored) tx.objectStore('images').put(row);
@@ -93,7 +93,7 @@ export async function saveImage(image) {
 export async function deleteImage(id) {
   assertOwnData(id);
   const row = await readRows('images', (store) => request(store.get(id)));
-  if (row) await storageHooks().deletePicture(row);
+  if (row) await storageHooks().deletePicture(row, 'fund');
   await transaction(await database(), ['images'], 'readwrite', (tx) => {
     tx.objectStore('images').delete(id);
   });
@@ -135,13 +135,13 @@ export function canonicalCoinImageRow(row, coinTypeId) {
 
 export async function getCoinImage(id) {
   const row = await readRows('coinImages', (store) => request(store.get(id)));
-  return row ? (await storageHooks().readPictures([row]))[0] : null;
+  return row ? (await storageHooks().readPictures([row], 'coin'))[0] : null;
 }
 
 export async function getCoinImagesForType(coinTypeId) {
   if (isAbsent(coinTypeId)) return [];
   const rows = await readRows('coinImages', (store) => request(store.index('coinTypeId').getAll(coinTypeId)));
-  return storageHooks().readPictures(rows);
+  return storageHooks().readPictures(rows, 'coin');
 }
 
 export async function getCoinImagesForFund(fundId) {
@@ -150,11 +150,11 @@ export async function getCoinImagesForFund(fundId) {
     const index = tx.objectStore('coinImages').index(isAbsent(find?.coinTypeId) ? 'fundId' : 'coinTypeId');
     return request(index.getAll(isAbsent(find?.coinTypeId) ? fundId : find.coinTypeId));
   });
-  return storageHooks().readPictures(rows);
+  return storageHooks().readPictures(rows, 'coin');
 }
 
 export async function getAllCoinImages() {
-  return storageHooks().readPictures(await readRows('coinImages', (store) => request(store.getAll())));
+  return storageHooks().readPictures(await readRows('coinImages', (store) => request(store.getAll())), 'coin');
 }
 
 export async function getAllCoinImageMetadata() {
@@ -171,7 +171,7 @@ export async function saveCoinImage(row) {
   assertOwnData(row);
   const coinTypeId = await transaction(await database(), ['funds', 'coinTypes'], 'readonly', (tx) => coinTypeOfRow(tx, row));
   const normalized = { ...canonicalCoinImageRow(row, coinTypeId), shareContentVersion: makeUUID() };
-  const [kept] = await storageHooks().storePictures([normalized]);
+  const [kept] = await storageHooks().storePictures([normalized], 'coin');
   const stored = kept ? withoutPicture(normalized) : normalized;
   await transaction(await database(), ['coinImages'], 'readwrite', (tx) => {
     tx.objectStore('coinImages').put(stored);
@@ -183,7 +183,7 @@ export async function saveCoinImage(row) {
 export async function deleteCoinImage(id) {
   assertOwnData(id);
   const row = await readRows('coinImages', (store) => request(store.get(id)));
-  if (row) await storageHooks().deletePicture(row);
+  if (row) await storageHooks().deletePicture(row, 'coin');
   await transaction(await database(), ['coinImages'], 'readwrite', (tx) => {
     tx.objectStore('coinImages').delete(id);
   });

@@ -119,7 +119,7 @@ async function migrateCoinImages(db) {
   });
   if (!rows.length) return;
 
-  const readable = await hooks.readPictures(rows);
+  const readable = await hooks.readPictures(rows, 'coin');
   const kept = [];
   const canonical = new Map();
   const superseded = [];
@@ -135,10 +135,10 @@ async function migrateCoinImages(db) {
   if (!canonical.size) return;
 
   const canonicalRows = [...canonical.values()];
-  const storedKept = await hooks.storePictures(canonicalRows);
+  const storedKept = await hooks.storePictures(canonicalRows, 'coin');
   for (const row of superseded) {
     try {
-      await hooks.deletePicture(row);
+      await hooks.deletePicture(row, 'coin');
     } catch {
       console.warn('Altes dupliziertes Münzbild konnte nicht entfernt werden.');
     }

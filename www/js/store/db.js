@@ -198,7 +198,7 @@ export async function saveFund(find) {
 export async function deleteFund(id) {
   assertOwnData(id);
   const images = await read('images', (tx) => request(tx.objectStore('images').index('fundId').getAll(id)));
-  for (const image of images) await storageHooks().deletePicture(image);
+  for (const image of images) await storageHooks().deletePicture(image, 'fund');
   await transaction(await database(), ['funds', 'images'], 'readwrite', async (tx) => {
     tx.objectStore('funds').delete(id);
     const keys = await request(tx.objectStore('images').index('fundId').getAllKeys(id));

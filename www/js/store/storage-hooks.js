@@ -5,7 +5,8 @@
 const LOCAL_ONLY = Object.freeze({
   mode: 'local',
   // Before image rows are stored: returns, per row, whether the primary copy kept the picture
-  // (the row is then stored without it). Called with all rows of an operation at once.
+  // (the row is then stored without it). Called with all rows of an operation at once; kind is
+  // "fund" for pictures of finds and "coin" for coin pictures (likewise below).
   async storePictures(rows) {
     return rows.map(() => false);
   },

@@ -1,0 +1,224 @@
+// The device folder as primary copy, against an in-memory folder that can refuse permission,
+// fail or cut writes and hand out damaged files.
+import '../support/page-env.mjs';
+import assert from 'node:assert/strict';
+import { beforeEach, describe, test } from 'node:test';
+import { MemoryFolderHandle } from '../support/memory-folder.mjs';
+import { freshStore } from '../support/store-env.mjs';
+import * as store from '../../www/js/store/index.js';
+import { closeDatabaseForTests } from '../../www/js/store/db-core.js';
+import * as folder from '../../www/js/folder/folder-primary.js';
+import { closeMetaForTests, pendingChanges } from '../../www/js/folder/storage-meta.js';
+
+const FUNDS = 'Quarnel/data/funds';
+
+async function readJson(root, path) {
+  return JSON.parse(await root.readText(path));
+}
+
+async function fundFiles(root) {
+  const dir = await root.getDirectoryHandle('Quarnel').then((q) => q.getDirectoryHandle('data')).then((d) => d.getDirectoryHandle('funds'));
+  const names = [];
+  for await (const [name] of dir.entries()) names.push(name);
+  return names.sort();
+}
+
+async function folderFinds(root) {
+  const manifest = await readJson(root, 'Quarnel/data/funds-manifest.json');
+  const finds = [];
+  for (const entry of manifest.batches) finds.push(...(await readJson(root, `${FUNDS}/${entry.file}`)).items);
+  return { manifest, finds };
+}
+
+// A fresh page over the same IndexedDB and folder: what a restart does.
+async function restart(root, options) {
+  folder.resetFolderPrimaryForTests();
+  await closeDatabaseForTests();
+  await closeMetaForTests();
+  folder.useFolderForTests(root, options);
+  await store.initDB();
+}
+
+let root;
+beforeEach(async () => {
+  folder.resetFolderPrimaryForTests();
+  await closeMetaForTests();
+  await freshStore();
+  root = new MemoryFolderHandle('Funde');
+  folder.useFolderForTests(root);
+  await store.initDB();
+});
+
+const settle = () => folder.flushFolderWrites();
+const find = (id, extra = {}) => ({ id, title: `Fund ${id}`, categoryId: 'uncategorized', ...extra });
+
+describe('batches', () => {
+  test('201 finds make batches of 200 and 1; deleting the single one drops its batch and file', async () => {
+    const finds = Array.from({ length: 201 }, (_, i) => find(`f${String(i).padStart(3, '0')}`));
+    await store.restoreAll({ funds: finds });
+    await folder.folderReplaceAllFundFiles(finds, () => {});
+    let { manifest } = await folderFinds(root);
+    assert.deepEqual(manifest.batches.map((b) => b.count), [200, 1]);
+    const lonely = manifest.batches[1].file;
+    await store.deleteFund('f200');
+    await settle();
+    ({ manifest } = await folderFinds(root));
+    assert.deepEqual(manifest.batches.map((b) => b.count), [200]);
+    assert.equal(manifest.count, 200);
+    assert.ok(!(await fundFiles(root)).includes(lonely));
+  });
+
+  test('a save writes its batch under a new name and leaves exactly the manifest\'s files', async () => {
+    await store.saveFund(find('a'));
+    await store.saveFund(find('b'));
+    await settle();
+    const before = (await folderFinds(root)).manifest.batches[0].file;
+    await store.saveFund(find('a', { title: 'geändert' }));
+    await settle();
+    const { manifest, finds } = await folderFinds(root);
+    assert.notEqual(manifest.batches[0].file, before);
+    assert.deepEqual(await fundFiles(root), manifest.batches.map((b) => b.file));
+    assert.deepEqual(finds.map((f) => [f.id, f.title]), [['a', 'geändert'], ['b', 'Fund b']]);
+    assert.deepEqual(await pendingChanges(), []);
+  });
+
+  test('older folders are converted: funds.json and per-find files', async () => {
+    const single = new MemoryFolderHandle('Einzeldatei');
+    await single.writeText('Quarnel/data/funds.json', JSON.stringify({ items: [find('old1'), find('old2')] }));
+    await single.writeText('Quarnel/data/revision.json', JSON.stringify({ format: 'quarnel-revision', revision: 5 }));
+    await restart(single);
+    assert.deepEqual((await store.getFunds()).map((f) => f.id).sort(), ['old1', 'old2']);
+    assert.equal((await folderFinds(single)).finds.length, 2);
+    await assert.rejects(single.readText('Quarnel/data/funds.json'), { name: 'NotFoundError' });
+
+    const other = new MemoryFolderHandle('Alt');
+    await other.writeText(`${FUNDS}/x.json`, JSON.stringify({ format: 'quarnel-fund', id: 'p1', value: find('p1') }));
+    await other.writeText(`${FUNDS}/y.json`, JSON.stringify({ format: 'quarnel-fund', id: 'p2', value: find('p2') }));
+    await other.writeText('Quarnel/data/revision.json', JSON.stringify({ format: 'quarnel-revision', revision: 2 }));
+    localStorage.removeItem('quarnel.workingCacheMaster');
+    await restart(other);
+    assert.deepEqual((await store.getFunds()).map((f) => f.id).sort(), ['p1', 'p2']);
+    const { manifest } = await folderFinds(other);
+    assert.deepEqual(await fundFiles(other), manifest.batches.map((b) => b.file));
+  });
+});
+
+describe('refill at start', () => {
+  test('a manifest with a wrong count is rebuilt from its batches, never deleted with them', async () => {
+    for (const id of ['a', 'b', 'c']) await store.saveFund(find(id));
+    await settle();
+    const manifest = await readJson(root, 'Quarnel/data/funds-manifest.json');
+    await root.writeText('Quarnel/data/funds-manifest.json', JSON.stringify({ ...manifest, count: 7 }));
+    localStorage.removeItem('quarnel.workingCacheMaster');
+    await restart(root);
+    assert.deepEqual((await store.getFunds()).map((f) => f.id).sort(), ['a', 'b', 'c']);
+    assert.equal((await readJson(root, 'Quarnel/data/funds-manifest.json')).count, 3);
+
+    root.faults.damageRead = (path) => path.endsWith('funds-manifest.json');
+    localStorage.removeItem('quarnel.workingCacheMaster');
+    await restart(root);
+    root.faults.damageRead = null;
+    assert.equal((await folderFinds(root)).finds.length, 3, 'a damaged manifest costs no batch file');
+  });
+
+  test('pictures added elsewhere make the working copy refill', async () => {
+    await store.saveFund(find('a'));
+    await store.saveImage({ id: 'i1', fundId: 'a', filename: 'a.jpg', order: 0, mimeType: 'image/jpeg', blob: new Blob([new Uint8Array([1, 2, 3])], { type: 'image/jpeg' }) });
+    await settle();
+    const manifest = await readJson(root, 'Quarnel/images-manifest.json');
+    await root.writeText('Quarnel/fund-images/i2.jpg', 'xyz');
+    manifest.fundImages.push({ ...manifest.fundImages[0], id: 'i2', file: 'i2.jpg', meta: { ...manifest.fundImages[0].meta, id: 'i2', filename: 'b.jpg' } });
+    await root.writeText('Quarnel/images-manifest.json', JSON.stringify(manifest));
+    await restart(root);
+    assert.deepEqual((await store.getAllImageMetadata()).map((i) => i.id).sort(), ['i1', 'i2']);
+    const picture = await store.getImage('i1');
+    assert.deepEqual([...new Uint8Array(await picture.blob.arrayBuffer())], [1, 2, 3]);
+    assert.equal((await store.getAllImageMetadata()).find((i) => i.id === 'i1').blob, undefined, 'the row keeps no copy of the picture');
+  });
+});
+
+describe('nothing whose save returned is lost', () => {
+  const faults = [
+    ['a failed write', (r) => { r.faults.failWrite = (path) => path.startsWith(FUNDS); }, (r) => { r.faults.failWrite = null; }],
+    ['a short write', (r) => { r.faults.shortWrite = (path) => (path.startsWith(FUNDS) ? 10 : null); }, (r) => { r.faults.shortWrite = null; }],
+    ['lost permission', (r) => { r.faults.permission = 'prompt'; }, (r) => { r.faults.permission = 'granted'; }],
+  ];
+  for (const [name, breakIt, mendIt] of faults) {
+    test(name, async () => {
+      await store.saveFund(find('kept-before'));
+      await settle();
+      breakIt(root);
+      await store.saveFund(find('new-one'));
+      await store.saveImage({ id: 'pic', fundId: 'new-one', filename: 'p.jpg', order: 0, mimeType: 'image/jpeg', blob: new Blob([new Uint8Array([9, 9])], { type: 'image/jpeg' }) });
+      await settle();
+      assert.ok((await pendingChanges()).some((c) => c.type === 'fund' && c.id === 'new-one'));
+      const status = await folder.getFolderPrimaryStatus();
+      assert.equal(status.dirty, true);
+
+      // A restart while the folder is still broken keeps the working copy as it is.
+      await restart(root);
+      assert.deepEqual((await store.getFunds()).map((f) => f.id).sort(), ['kept-before', 'new-one']);
+      assert.deepEqual([...new Uint8Array(await (await store.getImage('pic')).blob.arrayBuffer())], [9, 9]);
+
+      // Once the folder can be written again, the waiting changes reach it.
+      mendIt(root);
+      await restart(root);
+      await settle();
+      assert.deepEqual(await pendingChanges(), []);
+      assert.deepEqual((await folderFinds(root)).finds.map((f) => f.id).sort(), ['kept-before', 'new-one']);
+      const pictures = await readJson(root, 'Quarnel/images-manifest.json');
+      assert.deepEqual(pictures.fundImages.map((e) => e.id), ['pic']);
+      assert.equal((await folder.getFolderPrimaryStatus()).dirty, false);
+    });
+  }
+});
+
+describe('activation and reset', () => {
+  test('a folder that cannot be read is never taken for an empty one', async () => {
+    root.faults.permission = 'denied';
+    await assert.rejects(folder.folderHoldsData(root), { name: 'FolderReadError' });
+  });
+
+  test('the reset changes nothing that need not change', async () => {
+    assert.equal(await folder.resetToInitialState(), true, 'a new store carries a fresh sync state and settings');
+    const deviceId = (await store.getSyncState()).deviceId;
+    assert.equal(await folder.resetToInitialState(), false);
+    assert.equal((await store.getSyncState()).deviceId, deviceId);
+    assert.equal((await store.getCategories()).length, 13);
+  });
+
+  test('choosing an empty folder keeps the finds that exist nowhere else', async () => {
+    folder.resetFolderPrimaryForTests();
+    await freshStore();
+    await store.initDB();
+    await store.saveFund(find('only-here'));
+    await store.saveImage({ id: 'p', fundId: 'only-here', filename: 'p.jpg', order: 0, mimeType: 'image/jpeg', blob: new Blob([new Uint8Array([5])], { type: 'image/jpeg' }) });
+    const empty = new MemoryFolderHandle('Neu');
+    folder.useFolderForTests(empty, { enable: false });
+    assert.equal(await folder.activateFolder(), true);
+    await settle();
+    assert.deepEqual((await folderFinds(empty)).finds.map((f) => f.id), ['only-here']);
+    assert.deepEqual((await readJson(empty, 'Quarnel/images-manifest.json')).fundImages.map((e) => e.id), ['p']);
+    assert.deepEqual((await store.getFunds()).map((f) => f.id), ['only-here']);
+  });
+
+  test('a restore writes the picture index once', async () => {
+    const pictures = Array.from({ length: 5 }, (_, i) => ({ id: `p${i}`, fundId: 'a', filename: `${i}.jpg`, order: i, mimeType: 'image/jpeg', blob: new Blob([new Uint8Array([i])], { type: 'image/jpeg' }) }));
+    root.faults.writes.length = 0;
+    await store.restoreAll({ funds: [find('a')], images: pictures });
+    assert.equal(root.faults.writes.filter((path) => path === 'Quarnel/images-manifest.json').length, 1);
+    assert.equal(root.faults.writes.filter((path) => path.startsWith('Quarnel/fund-images/')).length, 5);
+  });
+
+  test('swap files left by a cut write are ignored', async () => {
+    await store.saveFund(find('a'));
+    await settle();
+    await root.writeText(`${FUNDS}/funds-x.json.crswap`, 'halb');
+    await store.saveFund(find('b'));
+    await settle();
+    assert.ok((await fundFiles(root)).includes('funds-x.json.crswap'));
+    localStorage.removeItem('quarnel.workingCacheMaster');
+    await restart(root);
+    assert.deepEqual((await store.getFunds()).map((f) => f.id).sort(), ['a', 'b']);
+  });
+});

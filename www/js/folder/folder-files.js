@@ -1,0 +1,149 @@
+// File work inside the device folder: paths below the chosen folder, verified writes, reads that
+// tell a missing file from an unreadable folder.
+import { message } from '../i18n/message.js';
+
+export class FolderReadError extends Error {
+  constructor(path, cause) {
+    super(message('folder.readFailed', { path, reason: cause?.message ?? String(cause) }));
+    this.name = 'FolderReadError';
+    this.cause = cause;
+  }
+}
+
+const isNotFound = (error) => error?.name === 'NotFoundError';
+
+// Swap files the engine leaves behind when a write is cut off; never data.
+export const isSwapFile = (name) => name.endsWith('.crswap');
+
+function split(path) {
+  return path.split('/').filter(Boolean);
+}
+
+// The folder at path; created (with parents) only when create is set. Null when it does not exist.
+export async function folderAt(root, path, { create = false } = {}) {
+  let folder = root;
+  for (const name of split(path)) {
+    try {
+      folder = await folder.getDirectoryHandle(name, { create });
+    } catch (error) {
+      if (isNotFound(error) && !create) return null;
+      throw error;
+    }
+  }
+  return folder;
+}
+
+async function fileHandle(root, path, create) {
+  const names = split(path);
+  const fileName = names.pop();
+  const folder = await folderAt(root, names.join('/'), { create });
+  if (!folder) return null;
+  try {
+    return await folder.getFileHandle(fileName, { create });
+  } catch (error) {
+    if (isNotFound(error) && !create) return null;
+    throw error;
+  }
+}
+
+// The file's content, or null when it does not exist. Any other failure is a FolderReadError.
+export async function readFile(root, path) {
+  try {
+    const handle = await fileHandle(root, path, false);
+    return handle ? await handle.getFile() : null;
+  } catch (error) {
+    throw new FolderReadError(path, error);
+  }
+}
+
+export async function readText(root, path) {
+  const file = await readFile(root, path);
+  return file ? file.text() : null;
+}
+
+// Parsed JSON, null when missing, undefined when the file exists but is not JSON.
+export async function readJson(root, path) {
+  const text = await readText(root, path);
+  if (text === null) return null;
+  try {
+    return JSON.parse(text);
+  } catch {
+    return undefined;
+  }
+}
+
+async function writeRaw(root, path, data) {
+  const handle = await fileHandle(root, path, true);
+  const writer = await handle.createWritable();
+  try {
+    await writer.write(data);
+    await writer.close();
+  } catch (error) {
+    await writer.abort?.().catch(() => {});
+    throw error;
+  }
+  return handle;
+}
+
+// Writes JSON with two-space indentation, reads it back and checks it.
+export async function writeJsonVerified(root, path, document) {
+  const text = JSON.stringify(document, null, 2);
+  const size = new TextEncoder().encode(text).length;
+  const handle = await writeRaw(root, path, text);
+  const file = await handle.getFile();
+  const name = split(path).pop();
+  if (file.size !== size) throw new Error(message('folder.fileSizeMismatch', { name }));
+  try {
+    JSON.parse(await file.text());
+  } catch {
+    throw new Error(message('folder.jsonCheckFailed', { name }));
+  }
+  return document;
+}
+
+export async function writeBlobVerified(root, path, blob) {
+  const handle = await writeRaw(root, path, blob);
+  const file = await handle.getFile();
+  if (file.size !== blob.size) throw new Error(message('folder.pictureCheckFailed', { name: split(path).pop() }));
+}
+
+export async function removeFile(root, path) {
+  const names = split(path);
+  const fileName = names.pop();
+  const folder = await folderAt(root, names.join('/'));
+  if (!folder) return;
+  try {
+    await folder.removeEntry(fileName);
+  } catch (error) {
+    if (!isNotFound(error)) throw error;
+  }
+}
+
+// Names of the JSON files in a folder (swap files left out); [] when the folder does not exist.
+export async function listJsonFiles(root, path) {
+  const folder = await folderAt(root, path).catch((error) => {
+    throw new FolderReadError(path, error);
+  });
+  if (!folder) return [];
+  const names = [];
+  try {
+    for await (const [name, entry] of folder.entries()) {
+      if (entry.kind === 'file' && name.endsWith('.json') && !isSwapFile(name)) names.push(name);
+    }
+  } catch (error) {
+    throw new FolderReadError(path, error);
+  }
+  return names.sort();
+}
+
+// Whether the chosen folder can be listed at all (a lost drive or permission cannot).
+export async function assertReadable(root) {
+  try {
+    for await (const entry of root.keys()) {
+      void entry;
+      break;
+    }
+  } catch (error) {
+    throw new FolderReadError('', error);
+  }
+}

@@ -1,0 +1,494 @@
+// The device folder as the primary copy: the storage hooks of the store, the two write queues,
+// the refill at start, activation and the reset to the initial state. Every change is first
+// recorded as pending in the meta database and cleared only once it is verified in the folder,
+// so nothing whose save returned is lost, whatever stops the write.
+import { message } from '../i18n/message.js';
+import { database, getAll, getOne, request, STORE_NAMES, transaction } from '../store/db-core.js';
+import { readSyncState, writeSyncState } from '../store/journal.js';
+import { DEFAULT_CATEGORIES, DEFAULT_SETTINGS, effectiveSettings, makeUUID, nowIso } from '../store/records.js';
+import { isDriveMaster, isLocalMaster } from '../store/storage-context.js';
+import { setStorageHooks } from '../store/storage-hooks.js';
+import { itemsOf, writeDataFiles } from './data-files.js';
+import { assertReadable, readJson } from './folder-files.js';
+import { ensureBatchMaster, readAllFinds, writeAllFinds, writeFindChange } from './fund-batches.js';
+import { createImageStore } from './image-store.js';
+import { addPending, getMeta, pendingChanges, removePending, setMeta } from './storage-meta.js';
+
+const DEBOUNCE_MS = 700;
+const STORE_OF = { fund: 'images', coin: 'coinImages' };
+
+let root = null;
+let enabled = false;
+const images = createImageStore(async () => root);
+let findQueue = Promise.resolve();
+let dataQueue = Promise.resolve();
+let dataTimer = null;
+const listeners = new Set();
+
+export function onFolderStateChanged(listener) {
+  listeners.add(listener);
+}
+
+function announce() {
+  for (const listener of listeners) listener();
+}
+
+async function workingCopy(storeNames) {
+  return transaction(await database(), storeNames, 'readonly', async (tx) => {
+    const out = {};
+    for (const name of storeNames) out[name] = await getAll(tx, name);
+    return out;
+  });
+}
+
+async function syncState() {
+  return transaction(await database(), ['syncMeta'], 'readwrite', (tx) => readSyncState(tx));
+}
+
+export async function storedFolderHandle() {
+  if (root) return root;
+  let handle = await getMeta('folderHandle');
+  if (!handle) {
+    // Older installations kept the handle in the store's settings.
+    const old = await transaction(await database(), ['settings'], 'readonly', (tx) => getOne(tx, 'settings', 'quarnel-folder-handle'))
+      .catch(() => null);
+    if (old?.value) {
+      handle = old.value;
+      await setMeta('folderHandle', handle);
+    }
+  }
+  return handle;
+}
+
+export async function hasWritePermission(handle = root) {
+  try {
+    return (await handle?.queryPermission?.({ mode: 'readwrite' })) === 'granted';
+  } catch {
+    return false;
+  }
+}
+
+async function canWrite() {
+  return enabled && isLocalMaster() && !!root && hasWritePermission(root);
+}
+
+// Runs one pending change against the folder; throws when it cannot be written now.
+async function writeChange(change) {
+  if (change.type === 'fund') {
+    const find = await transaction(await database(), ['funds'], 'readonly', (tx) => getOne(tx, 'funds', change.id));
+    const state = await syncState();
+    const manifest = await ensureBatchMaster(root, { workingFinds: async () => (await workingCopy(['funds'])).funds, state });
+    await writeFindChange(root, manifest, change.id, find ?? null, state);
+  } else if (change.type === 'picture') {
+    const row = await transaction(await database(), [STORE_OF[change.kind]], 'readonly', (tx) => getOne(tx, STORE_OF[change.kind], change.id));
+    if (!(row?.blob instanceof Blob)) return; // gone, or already in the folder
+    await images.storeMany(change.kind, [row]);
+    const { blob, ...stripped } = row;
+    await transaction(await database(), [STORE_OF[change.kind]], 'readwrite', (tx) => {
+      tx.objectStore(STORE_OF[change.kind]).put({ ...stripped, folderFile: images.entries(change.kind).find((e) => e.id === row.id)?.file });
+    });
+  } else if (change.type === 'deletePicture') {
+    await images.remove(change.kind, change.id);
+  } else if (change.type === 'data') {
+    await writeAllDataFiles();
+  }
+}
+
+async function writeAllDataFiles() {
+  const data = await workingCopy(['coinTypes', 'categories', 'owners', 'settings', 'funds']);
+  const settings = effectiveSettings(data.settings.find((row) => row.key === 'app')?.value);
+  await writeDataFiles(root, {
+    coinTypes: data.coinTypes, categories: data.categories, owners: data.owners, settings,
+    syncState: await syncState(), fundCount: data.funds.length,
+  });
+}
+
+async function settleDirtyFlag() {
+  const remaining = await pendingChanges();
+  await setMeta('folderPrimaryDirty', remaining.length > 0);
+  announce();
+}
+
+// Records the change (durably, before the caller's save returns), then writes it through the
+// queue when the folder can be written. A failure keeps it pending.
+async function handOver(change, queueName) {
+  const entry = await addPending(change);
+  await setMeta('folderPrimaryDirty', true);
+  const run = async () => {
+    if (!(await canWrite())) {
+      announce();
+      return;
+    }
+    try {
+      await writeChange(entry);
+      await removePending(entry);
+      await settleDirtyFlag();
+    } catch (error) {
+      console.error(change.type === 'fund' ? 'Quarnel Fund-Batch konnte nicht gespeichert werden.' : 'Quarnel Geräteordner: Hintergrundspeicherung fehlgeschlagen.', error);
+      announce();
+    }
+  };
+  if (queueName === 'find') findQueue = findQueue.then(run);
+  else dataQueue = dataQueue.then(run);
+}
+
+// Writes every change that waits for the folder, oldest first. Returns how many remain.
+export async function replayPendingChanges() {
+  if (!(await canWrite())) return (await pendingChanges()).length;
+  const run = async () => {
+    for (const entry of await pendingChanges()) {
+      try {
+        await writeChange(entry);
+        await removePending(entry);
+      } catch (error) {
+        console.error('Quarnel Geräteordner: wartende Änderung konnte nicht geschrieben werden.', error);
+        break;
+      }
+    }
+    await settleDirtyFlag();
+  };
+  findQueue = findQueue.then(run);
+  await findQueue;
+  return (await pendingChanges()).length;
+}
+
+function scheduleDataWrite() {
+  clearTimeout(dataTimer);
+  const recorded = addPending({ type: 'data' }).then(() => setMeta('folderPrimaryDirty', true));
+  dataTimer = setTimeout(() => {
+    dataTimer = null;
+    recorded.then(async () => {
+      // The pending entry recorded above is replaced by the run's own entry.
+      await handOver({ type: 'data' }, 'data');
+    });
+  }, DEBOUNCE_MS);
+  return recorded;
+}
+
+const hooks = {
+  mode: 'folder',
+  async storePictures(rows, kind) {
+    const withPictures = rows.map((row) => row?.blob instanceof Blob);
+    if (!withPictures.some(Boolean)) return rows.map(() => false);
+    const pictures = rows.filter((row, i) => withPictures[i]);
+    if (await canWrite()) {
+      try {
+        await images.storeMany(kind, pictures);
+        return withPictures;
+      } catch (error) {
+        console.error('Quarnel Geräteordner: Bild konnte nicht gespeichert werden.', error);
+      }
+    }
+    // The picture stays in the working copy's row until the folder takes it.
+    for (const row of pictures) await addPending({ type: 'picture', kind, id: row.id });
+    await setMeta('folderPrimaryDirty', true);
+    announce();
+    return rows.map(() => false);
+  },
+  async readPictures(rows, kind) {
+    if (!root) return rows;
+    try {
+      return await images.readMany(kind, rows);
+    } catch {
+      return rows;
+    }
+  },
+  async deletePicture(row, kind) {
+    if (await canWrite()) {
+      try {
+        await images.remove(kind, row.id);
+        return;
+      } catch (error) {
+        console.error('Quarnel Geräteordner: Bild konnte nicht entfernt werden.', error);
+      }
+    }
+    await addPending({ type: 'deletePicture', kind, id: row.id });
+    await setMeta('folderPrimaryDirty', true);
+  },
+  async fundChanged(id) {
+    await handOver({ type: 'fund', id }, 'find');
+  },
+  async dataChanged() {
+    await scheduleDataWrite();
+  },
+  async waitForPendingFundWrites() {
+    await findQueue;
+    await dataQueue;
+  },
+  async refillAtStart() {
+    const result = await refillWorkingCopy();
+    if (result.error) console.error('[Geräteordner] Auffüllen fehlgeschlagen:', result.error);
+  },
+  async canRefillFromPrimary() {
+    if (!enabled || !root || (await pendingChanges()).length) return false;
+    try {
+      await assertReadable(root);
+      return (await readJson(root, 'Quarnel/data/funds-manifest.json')) !== null;
+    } catch {
+      return false;
+    }
+  },
+  async afterInit() {
+    setTimeout(() => {
+      findQueue = findQueue.then(async () => {
+        if (!(await canWrite())) return;
+        try {
+          await ensureBatchMaster(root, { workingFinds: async () => (await workingCopy(['funds'])).funds, state: await syncState() });
+        } catch (error) {
+          console.warn('Quarnel 200er-Fundmigration wird später erneut versucht.', error);
+        }
+      });
+    }, 1200);
+  },
+};
+
+// Reads the folder's state when the page loads and installs the hooks when it is the primary copy.
+export async function loadFolderPrimary() {
+  if (!isLocalMaster()) return;
+  root = await storedFolderHandle();
+  enabled = (await getMeta('folderPrimaryEnabled')) === true;
+  if (enabled && root) setStorageHooks(hooks);
+}
+
+export async function getFolderPrimaryStatus() {
+  const handle = root ?? (await storedFolderHandle());
+  let permission = 'unknown';
+  try {
+    permission = handle ? await handle.queryPermission({ mode: 'readwrite' }) : 'none';
+  } catch {
+    permission = 'unknown';
+  }
+  return {
+    enabled,
+    dirty: (await getMeta('folderPrimaryDirty')) === true || (await pendingChanges()).length > 0,
+    handleName: handle?.name ?? '',
+    permission,
+  };
+}
+
+export function isFolderPrimaryEnabled() {
+  return enabled;
+}
+
+// Whether the folder holds a data set. A folder that cannot be read throws: it is never "empty".
+export async function folderHoldsData(handle = root) {
+  await assertReadable(handle);
+  return (await readJson(handle, 'Quarnel/data/revision.json')) !== null;
+}
+
+async function imageRowsFromManifest(kind) {
+  return images.entries(kind).map((entry) => ({
+    ...(entry.meta ?? {}),
+    id: entry.id,
+    fundId: kind === 'fund' ? (entry.fundId ?? entry.meta?.fundId ?? null) : null,
+    ...(kind === 'coin' ? { coinTypeId: entry.coinTypeId ?? entry.meta?.coinTypeId ?? null } : {}),
+    mimeType: entry.mimeType,
+    folderFile: entry.file,
+  }));
+}
+
+// Fills the working copy from the folder unless it is already current. Errors are returned.
+export async function refillWorkingCopy() {
+  if (!isLocalMaster() || !enabled || !root) return { skipped: true };
+  try {
+    await assertReadable(root);
+    // Changes that have not reached the folder go there first; a working copy that still holds
+    // unsent changes is never replaced.
+    if ((await replayPendingChanges()) > 0) return { kept: true, pending: true };
+    const state = await syncState();
+    const dbFinds = (await workingCopy(['funds'])).funds;
+    const manifest = await ensureBatchMaster(root, { workingFinds: async () => dbFinds, state });
+    const revision = (await readJson(root, 'Quarnel/data/revision.json'))?.revision ?? 0;
+    await images.load({ force: true });
+    const counts = await transaction(await database(), ['images', 'coinImages'], 'readonly', async (tx) => ({
+      images: await request(tx.objectStore('images').count()),
+      coinImages: await request(tx.objectStore('coinImages').count()),
+    }));
+    const keep = localStorage.getItem('quarnel.workingCacheMaster') === 'device' && dbFinds.length > 0
+      && dbFinds.length === manifest.count && (state.revision ?? 0) >= revision
+      && counts.images === images.entries('fund').length && counts.coinImages === images.entries('coin').length;
+    if (keep) return { kept: true };
+
+    const finds = await readAllFinds(root, manifest);
+    const coinTypes = itemsOf(await readJson(root, 'Quarnel/data/coin-types.json'), 'quarnel-coin-types');
+    const categories = itemsOf(await readJson(root, 'Quarnel/data/categories.json'), 'quarnel-categories');
+    const owners = itemsOf(await readJson(root, 'Quarnel/data/owners.json'), 'quarnel-owners');
+    const settingsFile = await readJson(root, 'Quarnel/data/settings.json');
+    const fundImages = await imageRowsFromManifest('fund');
+    const coinImages = await imageRowsFromManifest('coin');
+    await transaction(await database(), ['funds', 'coinTypes', 'categories', 'owners', 'images', 'coinImages', 'settings', 'syncMeta'], 'readwrite', async (tx) => {
+      const fill = (name, rows) => {
+        const store = tx.objectStore(name);
+        store.clear();
+        for (const row of rows) store.put(row);
+      };
+      fill('funds', finds);
+      fill('coinTypes', coinTypes);
+      fill('categories', categories.length ? categories : DEFAULT_CATEGORIES.map((c) => ({ ...c })));
+      fill('owners', owners);
+      fill('images', fundImages);
+      fill('coinImages', coinImages);
+      tx.objectStore('settings').put({ key: 'app', value: { ...effectiveSettings(settingsFile?.value), storageMode: 'local' } });
+      const current = await readSyncState(tx);
+      writeSyncState(tx, { ...current, revision, lastSyncRevision: revision, lastCacheMaster: 'device', lastCacheAt: nowIso() });
+    });
+    localStorage.setItem('quarnel.workingCacheMaster', 'device');
+    return { refilled: true, finds: finds.length };
+  } catch (error) {
+    return { error };
+  }
+}
+
+function isInitialState(data, state) {
+  const categories = [...data.categories].sort((a, b) => a.id.localeCompare(b.id));
+  const defaults = DEFAULT_CATEGORIES.map((c) => ({ ...c })).sort((a, b) => a.id.localeCompare(b.id));
+  const settings = data.settings.find((row) => row.key === 'app')?.value;
+  return ['funds', 'images', 'owners', 'coinTypes', 'coinImages', 'changes'].every((name) => data[name].length === 0)
+    && JSON.stringify(categories) === JSON.stringify(defaults)
+    && JSON.stringify(settings) === JSON.stringify({ ...DEFAULT_SETTINGS, storageMode: 'folder' })
+    && (state?.revision ?? 0) === 0 && (state?.lastSyncRevision ?? 0) === 0 && !state?.lastSyncAt && !state?.lastSyncSource;
+}
+
+// Empties the working copy to the initial state of a new folder. Reports whether anything changed;
+// a working copy already in that state keeps even its device id.
+export async function resetToInitialState() {
+  const data = await workingCopy(STORE_NAMES.filter((name) => name !== 'syncMeta'));
+  const state = await syncState();
+  if (isInitialState(data, state)) {
+    localStorage.setItem('quarnel.workingCacheMaster', 'device');
+    return false;
+  }
+  await transaction(await database(), STORE_NAMES, 'readwrite', (tx) => {
+    for (const name of STORE_NAMES) tx.objectStore(name).clear();
+    for (const category of DEFAULT_CATEGORIES) tx.objectStore('categories').put({ ...category });
+    tx.objectStore('settings').put({ key: 'app', value: { ...DEFAULT_SETTINGS, storageMode: 'folder' } });
+    writeSyncState(tx, {
+      deviceId: makeUUID(), deviceName: '', role: 'windows', primaryDeviceId: '', revision: 0, lastSyncRevision: 0,
+      lastSyncAt: null, lastSyncSource: null, lastExportAt: null,
+    });
+  });
+  localStorage.setItem('quarnel.workingCacheMaster', 'device');
+  return true;
+}
+
+// Writes the whole working copy into an empty folder: its finds exist nowhere else.
+async function writeWorkingCopyToFolder() {
+  const data = await workingCopy(['funds', 'images', 'coinImages']);
+  await writeAllFinds(root, data.funds, await syncState());
+  for (const [kind, rows] of [['fund', data.images], ['coin', data.coinImages]]) {
+    const withPictures = rows.filter((row) => row.blob instanceof Blob);
+    if (!withPictures.length) continue;
+    await images.storeMany(kind, withPictures);
+    await transaction(await database(), [STORE_OF[kind]], 'readwrite', (tx) => {
+      for (const row of withPictures) {
+        const { blob, ...stripped } = row;
+        tx.objectStore(STORE_OF[kind]).put({ ...stripped, folderFile: images.entries(kind).find((e) => e.id === row.id)?.file });
+      }
+    });
+  }
+  await writeAllDataFiles();
+  localStorage.setItem('quarnel.workingCacheMaster', 'device');
+}
+
+function refuseInDriveMaster() {
+  if (isDriveMaster()) throw new Error(message('folder.driveLocked'));
+}
+
+// Makes the stored folder the primary copy. Returns whether the page must reload.
+export async function activateFolder() {
+  refuseInDriveMaster();
+  const handle = await storedFolderHandle();
+  if (!handle) throw new Error(message('folder.noFolderChosen'));
+  if ((await handle.requestPermission({ mode: 'readwrite' })) !== 'granted') throw new Error(message('folder.writeRefused'));
+  const holdsData = await folderHoldsData(handle);
+  root = handle;
+  enabled = true;
+  await setMeta('folderPrimaryEnabled', true);
+  setStorageHooks(hooks);
+  images.forget();
+  if (holdsData) {
+    localStorage.removeItem('quarnel.workingCacheMaster');
+    const result = await refillWorkingCopy();
+    if (result.error) {
+      enabled = false;
+      await setMeta('folderPrimaryEnabled', false);
+      setStorageHooks(null);
+      throw result.error;
+    }
+    return true;
+  }
+  const data = await workingCopy(['funds', 'images', 'owners', 'coinTypes', 'coinImages']);
+  if (Object.values(data).some((rows) => rows.length)) {
+    await writeWorkingCopyToFolder();
+    return true;
+  }
+  return resetToInitialState();
+}
+
+export async function disableFolderPrimary() {
+  enabled = false;
+  await setMeta('folderPrimaryEnabled', false);
+  await setMeta('folderPrimaryDirty', false);
+  setStorageHooks(null);
+  const settings = await transaction(await database(), ['settings'], 'readonly', (tx) => getOne(tx, 'settings', 'app'));
+  await transaction(await database(), ['settings'], 'readwrite', (tx) => {
+    tx.objectStore('settings').put({ key: 'app', value: { ...effectiveSettings(settings?.value), storageMode: 'local' } });
+  });
+}
+
+// Restores (backups, mirror): all finds as fresh batches, reported as they go.
+export async function folderReplaceAllFundFiles(finds, progress) {
+  refuseInDriveMaster();
+  if (!enabled || !root) throw new Error(message('folder.noFolderChosen'));
+  return writeAllFinds(root, finds, await syncState(), progress);
+}
+
+// Write access check for the banner: asks for permission, proves a write, replays what waits.
+export async function fixWriteAccess() {
+  refuseInDriveMaster();
+  const handle = root ?? (await storedFolderHandle());
+  if (!handle) throw new Error(message('folder.noStoredFolder'));
+  if ((await handle.requestPermission({ mode: 'readwrite' })) !== 'granted') throw new Error(message('folder.writeRefused'));
+  root = handle;
+  const text = `Quarnel write test ${Date.now()}`;
+  const folder = await handle.getDirectoryHandle('Quarnel', { create: true });
+  const file = await folder.getFileHandle('.quarnel-write-test.tmp', { create: true });
+  const writer = await file.createWritable();
+  await writer.write(text);
+  await writer.close();
+  if ((await (await file.getFile()).text()) !== text) throw new Error(message('folder.writeCheckFailed'));
+  await folder.removeEntry('.quarnel-write-test.tmp');
+  await ensureBatchMaster(root, { workingFinds: async () => (await workingCopy(['funds'])).funds, state: await syncState() });
+  await replayPendingChanges();
+}
+
+// Runs a scheduled data write now and waits for both queues (restores and tests).
+export async function flushFolderWrites() {
+  if (dataTimer) {
+    clearTimeout(dataTimer);
+    dataTimer = null;
+    await handOver({ type: 'data' }, 'data');
+  }
+  await findQueue;
+  await dataQueue;
+}
+
+// Tests only: a folder handle that cannot be stored in IndexedDB (an in-memory one).
+export function useFolderForTests(handle, { enable = true } = {}) {
+  root = handle;
+  enabled = enable;
+  images.forget();
+  setStorageHooks(enable ? hooks : null);
+}
+
+// Tests only.
+export function resetFolderPrimaryForTests() {
+  root = null;
+  enabled = false;
+  images.forget();
+  findQueue = Promise.resolve();
+  dataQueue = Promise.resolve();
+  clearTimeout(dataTimer);
+}
+
+export { hooks as folderHooks };

@@ -1,0 +1,249 @@
+// Finds in the device folder: batch files of at most 200 finds and the manifest that names them.
+// A changed batch is written under a new name before the manifest points to it, so an
+// interrupted write leaves the previous manifest and its files intact.
+import { message } from '../i18n/message.js';
+import { listJsonFiles, readJson, removeFile, writeJsonVerified } from './folder-files.js';
+
+export const BATCH_SIZE = 200;
+export const FUNDS_DIR = 'Quarnel/data/funds';
+export const FUND_MANIFEST = 'Quarnel/data/funds-manifest.json';
+const OLD_FUNDS_FILE = 'Quarnel/data/funds.json';
+const REVISION_FILE = 'Quarnel/data/revision.json';
+
+const randomPart = () => Array.from({ length: 6 }, () => Math.floor(Math.random() * 36).toString(36)).join('');
+
+export function batchFileName(position, now = Date.now()) {
+  return `funds-${now.toString(36)}-${randomPart()}-${String(position).padStart(4, '0')}.json`;
+}
+
+export function isValidFundManifest(manifest) {
+  if (!manifest || manifest.format !== 'quarnel-fund-batches' || !Array.isArray(manifest.batches) || manifest.batchSize !== BATCH_SIZE) return false;
+  const seen = new Set();
+  let total = 0;
+  for (const entry of manifest.batches) {
+    if (!entry || typeof entry.file !== 'string' || !entry.file || !Array.isArray(entry.ids)) return false;
+    if (entry.ids.length !== entry.count || entry.ids.length > BATCH_SIZE) return false;
+    for (const id of entry.ids) {
+      if (typeof id !== 'string' || !id || seen.has(id)) return false;
+      seen.add(id);
+    }
+    total += entry.count;
+  }
+  return manifest.count === total;
+}
+
+export function isValidBatch(batch) {
+  if (!batch || batch.format !== 'quarnel-fund-batch' || !Array.isArray(batch.items) || batch.items.length > BATCH_SIZE) return false;
+  const seen = new Set();
+  for (const find of batch.items) {
+    const id = find?.id === undefined || find?.id === null ? '' : String(find.id);
+    if (!id || seen.has(id)) return false;
+    seen.add(id);
+  }
+  return true;
+}
+
+export function makeManifest(batches, revision) {
+  return {
+    format: 'quarnel-fund-batches',
+    version: 2,
+    batchSize: BATCH_SIZE,
+    updatedAt: new Date().toISOString(),
+    revision: revision ?? 0,
+    count: batches.reduce((sum, entry) => sum + entry.count, 0),
+    batches,
+  };
+}
+
+async function writeBatch(root, items, position) {
+  const file = batchFileName(position);
+  await writeJsonVerified(root, `${FUNDS_DIR}/${file}`, {
+    format: 'quarnel-fund-batch', version: 1, updatedAt: new Date().toISOString(), file, count: items.length, items,
+  });
+  return { file, ids: items.map((find) => String(find.id)), count: items.length };
+}
+
+export async function writeRevision(root, state) {
+  await writeJsonVerified(root, REVISION_FILE, {
+    format: 'quarnel-revision', version: 3, createdAt: new Date().toISOString(), revision: state?.revision ?? 0,
+    deviceId: state?.deviceId ?? '', deviceName: state?.deviceName ?? '', fundStorage: 'batches-200', fundBatchSize: BATCH_SIZE,
+  });
+}
+
+async function writeManifestChecked(root, manifest) {
+  if (!isValidFundManifest(manifest)) throw new Error(message('folder.manifestInvalid'));
+  await writeJsonVerified(root, FUND_MANIFEST, manifest);
+  if (!isValidFundManifest(await readJson(root, FUND_MANIFEST))) throw new Error(message('folder.manifestUnverified'));
+}
+
+// Removes JSON files of the batch folder that the manifest does not name.
+async function removeUnlisted(root, manifest) {
+  const named = new Set(manifest.batches.map((entry) => entry.file));
+  for (const name of await listJsonFiles(root, FUNDS_DIR)) {
+    if (!named.has(name)) {
+      // A file that no longer parses is kept: it may be all that is left of something.
+      if ((await readJson(root, `${FUNDS_DIR}/${name}`).catch(() => undefined)) === undefined) continue;
+      try {
+        await removeFile(root, `${FUNDS_DIR}/${name}`);
+      } catch (error) {
+        console.warn('Quarnel Geräteordner: alte Batch-Datei konnte nicht entfernt werden.', name, error);
+      }
+    }
+  }
+}
+
+function splitChecked(finds) {
+  const seen = new Set();
+  for (const find of finds) {
+    const id = find?.id === undefined || find?.id === null ? '' : String(find.id);
+    if (!id) throw new Error(message('folder.findWithoutId'));
+    if (seen.has(id)) throw new Error(message('folder.duplicateFindId', { id }));
+    seen.add(id);
+  }
+  const batches = [];
+  for (let i = 0; i < finds.length; i += BATCH_SIZE) batches.push(finds.slice(i, i + BATCH_SIZE));
+  return batches;
+}
+
+// Writes all finds as fresh batches and a new manifest; the old files go afterwards.
+export async function writeAllFinds(root, finds, state, progress = () => {}) {
+  const groups = splitChecked(finds);
+  const entries = [];
+  let done = 0;
+  for (const [index, items] of groups.entries()) {
+    entries.push(await writeBatch(root, items, index + 1));
+    done += items.length;
+    progress({ phase: 'funds', done, total: finds.length });
+  }
+  progress({ phase: 'manifest' });
+  const manifest = makeManifest(entries, state?.revision);
+  await writeManifestChecked(root, manifest);
+  await writeRevision(root, state);
+  await removeUnlisted(root, manifest);
+  await removeFile(root, OLD_FUNDS_FILE);
+  return manifest;
+}
+
+export async function readFundManifest(root) {
+  const manifest = await readJson(root, FUND_MANIFEST);
+  return isValidFundManifest(manifest) ? manifest : null;
+}
+
+// What the batch folder holds besides a valid manifest: batch files, and older per-find files.
+async function scanFundFolder(root) {
+  const batches = [];
+  const perFind = [];
+  for (const name of await listJsonFiles(root, FUNDS_DIR)) {
+    const document = await readJson(root, `${FUNDS_DIR}/${name}`);
+    if (isValidBatch(document)) batches.push({ name, document });
+    else if (document?.format === 'quarnel-fund' && document.value && String(document.id) === String(document.value.id)) {
+      perFind.push({ name, find: document.value });
+    } else if (document?.format === 'quarnel-fund') {
+      throw new Error(message('folder.invalidOldFile', { name }));
+    } else {
+      batches.push({ name, document: null });
+    }
+  }
+  return { batches, perFind };
+}
+
+function mergeFinds(sources) {
+  const byId = new Map();
+  for (const find of sources) {
+    const id = String(find.id);
+    const previous = byId.get(id);
+    if (previous && JSON.stringify(previous) !== JSON.stringify(find)) {
+      throw new Error(message('folder.conflictingFindId', { id }));
+    }
+    byId.set(id, find);
+  }
+  return [...byId.values()];
+}
+
+// Makes sure the folder has a valid batch master. Older forms (funds.json, per-find files) are
+// converted; batch files without a valid manifest are only deleted when older-form files prove an
+// interrupted migration, otherwise the manifest is rebuilt from them. A folder without any finds
+// takes the working copy's.
+export async function ensureBatchMaster(root, { workingFinds = async () => [], state = null } = {}) {
+  const valid = await readFundManifest(root);
+  if (valid) return valid;
+  const { batches, perFind } = await scanFundFolder(root);
+  const oldFile = await readJson(root, OLD_FUNDS_FILE);
+  const olderForms = perFind.length > 0 || Array.isArray(oldFile?.items);
+  let finds;
+  if (olderForms) {
+    finds = mergeFinds([...batches.flatMap((b) => b.document?.items ?? []), ...perFind.map((p) => p.find)]);
+    if (!finds.length) finds = Array.isArray(oldFile?.items) ? oldFile.items : [];
+  } else if (batches.some((b) => b.document)) {
+    // Only batch files: their finds are the data; a manifest is written for them again.
+    finds = mergeFinds(batches.flatMap((b) => b.document?.items ?? []));
+  } else {
+    finds = await workingFinds();
+  }
+  return writeAllFinds(root, finds, state);
+}
+
+// Reads every batch named by the manifest and checks it against the manifest.
+export async function readAllFinds(root, manifest) {
+  const seen = new Set();
+  const finds = [];
+  for (const entry of manifest.batches) {
+    const batch = await readJson(root, `${FUNDS_DIR}/${entry.file}`);
+    if (!isValidBatch(batch) || batch.items.length !== entry.count) {
+      throw new Error(message('folder.batchCountMismatch', { name: entry.file }));
+    }
+    const listed = new Set(entry.ids);
+    for (const find of batch.items) {
+      const id = String(find.id);
+      if (!listed.has(id)) throw new Error(message('folder.findNotInEntry', { id, name: entry.file }));
+      if (seen.has(id)) throw new Error(message('folder.duplicateInMaster', { id }));
+      seen.add(id);
+      finds.push(find);
+    }
+  }
+  if (finds.length !== manifest.count) {
+    throw new Error(message('folder.countMismatch', { read: finds.length, expected: manifest.count }));
+  }
+  return finds;
+}
+
+// Older folders: finds from per-find files or funds.json.
+export async function readOlderFinds(root) {
+  const { perFind } = await scanFundFolder(root);
+  if (perFind.length) return mergeFinds(perFind.map((p) => p.find));
+  const oldFile = await readJson(root, OLD_FUNDS_FILE);
+  return Array.isArray(oldFile?.items) ? oldFile.items : [];
+}
+
+// Writes one find change: find is the stored find, or null when it was deleted.
+export async function writeFindChange(root, manifest, id, find, state) {
+  const key = String(id);
+  const batches = manifest.batches.map((entry) => ({ ...entry, ids: [...entry.ids] }));
+  const index = batches.findIndex((entry) => entry.ids.includes(key));
+  const readItems = async (entry) => {
+    const batch = await readJson(root, `${FUNDS_DIR}/${entry.file}`);
+    if (!isValidBatch(batch)) throw new Error(message('folder.batchCountMismatch', { name: entry.file }));
+    return batch.items;
+  };
+  if (!find) {
+    if (index < 0) return manifest;
+    const items = (await readItems(batches[index])).filter((item) => String(item.id) !== key);
+    if (items.length) batches[index] = await writeBatch(root, items, index + 1);
+    else batches.splice(index, 1);
+  } else if (index >= 0) {
+    const items = await readItems(batches[index]);
+    const at = items.findIndex((item) => String(item.id) === key);
+    if (at < 0) throw new Error(message('folder.findMissingInBatch', { id: key }));
+    items[at] = find;
+    batches[index] = await writeBatch(root, items, index + 1);
+  } else {
+    const roomy = batches.findIndex((entry) => entry.count < BATCH_SIZE);
+    if (roomy >= 0) batches[roomy] = await writeBatch(root, [...(await readItems(batches[roomy])), find], roomy + 1);
+    else batches.push(await writeBatch(root, [find], batches.length + 1));
+  }
+  const next = makeManifest(batches, state?.revision);
+  await writeManifestChecked(root, next);
+  await writeRevision(root, state);
+  await removeUnlisted(root, next);
+  return next;
+}

@@ -1,0 +1,67 @@
+// The small database quarnel-storage-meta: the chosen folder's handle, whether it is the active
+// primary copy, whether changes wait for it, and the list of those changes, kept across restarts.
+import { request, transaction } from '../store/db-core.js';
+
+const NAME = 'quarnel-storage-meta';
+let connection = null;
+
+function open() {
+  connection ??= new Promise((resolve, reject) => {
+    const req = indexedDB.open(NAME, 1);
+    req.onupgradeneeded = () => {
+      if (!req.result.objectStoreNames.contains('meta')) req.result.createObjectStore('meta', { keyPath: 'key' });
+    };
+    req.onsuccess = () => resolve(req.result);
+    req.onerror = () => reject(req.error);
+  });
+  return connection;
+}
+
+export async function getMeta(key) {
+  const row = await transaction(await open(), ['meta'], 'readonly', (tx) => request(tx.objectStore('meta').get(key)));
+  return row?.value ?? null;
+}
+
+export async function setMeta(key, value) {
+  await transaction(await open(), ['meta'], 'readwrite', (tx) => {
+    tx.objectStore('meta').put({ key, value });
+  });
+}
+
+// Pending changes: {type: "fund" | "picture" | "deletePicture" | "data", kind?, id?}. One entry per
+// thing; a newer change of the same thing replaces the older one.
+const sameThing = (a, b) => a.type === b.type && (a.kind ?? null) === (b.kind ?? null) && (a.id ?? null) === (b.id ?? null);
+
+let sequence = 0;
+
+// Records a change before it is written to the folder; returns the entry to clear afterwards.
+export async function addPending(change) {
+  const entry = { ...change, seq: `${Date.now()}-${(sequence += 1)}` };
+  await transaction(await open(), ['meta'], 'readwrite', async (tx) => {
+    const store = tx.objectStore('meta');
+    const list = (await request(store.get('pendingChanges')))?.value ?? [];
+    store.put({ key: 'pendingChanges', value: [...list.filter((other) => !sameThing(other, entry)), entry] });
+  });
+  return entry;
+}
+
+// Clears an entry once its write has reached the folder. A newer change of the same thing
+// (another seq) stays.
+export async function removePending(entry) {
+  return transaction(await open(), ['meta'], 'readwrite', async (tx) => {
+    const store = tx.objectStore('meta');
+    const list = ((await request(store.get('pendingChanges')))?.value ?? []).filter((other) => other.seq !== entry.seq);
+    store.put({ key: 'pendingChanges', value: list });
+    return list.length;
+  });
+}
+
+export async function pendingChanges() {
+  return (await getMeta('pendingChanges')) ?? [];
+}
+
+// Tests only.
+export async function closeMetaForTests() {
+  if (connection) (await connection.catch(() => null))?.close();
+  connection = null;
+}
