@@ -64,6 +64,9 @@ std::optional<QStringList> pickFromEnvironment(QWebEnginePage::FileSelectionMode
 
 GuardedPage::GuardedPage(QWebEngineProfile *profile, QObject *parent) : QWebEnginePage(profile, parent)
 {
+    connect(this, &GuardedPage::reloadRefused, this, [this]() {
+        runJavaScript(QStringLiteral("window.dispatchEvent(new Event('quarnel:reload-requested'))"));
+    }, Qt::QueuedConnection);
     connect(this, &QWebEnginePage::featurePermissionRequested, this, &GuardedPage::onFeaturePermissionRequested);
     connect(this, &QWebEnginePage::fileSystemAccessRequested, this,
             [](QWebEngineFileSystemAccessRequest request) {
@@ -76,8 +79,15 @@ GuardedPage::GuardedPage(QWebEngineProfile *profile, QObject *parent) : QWebEngi
 
 bool GuardedPage::acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame)
 {
-    if (isInternalOrigin(url))
+    if (isInternalOrigin(url)) {
+        // This engine crashes when a reloaded document restores a folder handle that was granted
+        // earlier in the same run, so the loaded page is never reloaded; it restarts in place.
+        if (isMainFrame && type == NavigationTypeReload && isInternalOrigin(this->url())) {
+            Q_EMIT reloadRefused();
+            return false;
+        }
         return true;
+    }
     // about:blank and srcdoc frames belong to the page's own document.
     if (!isMainFrame && url.scheme() == QLatin1String("about"))
         return true;

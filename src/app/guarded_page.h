@@ -15,6 +15,10 @@ class GuardedPage : public QWebEnginePage
 public:
     explicit GuardedPage(QWebEngineProfile *profile, QObject *parent = nullptr);
 
+Q_SIGNALS:
+    // A reload of the loaded page was refused; the page starts itself anew without one.
+    void reloadRefused();
+
 protected:
     bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override;
     QWebEnginePage *createWindow(WebWindowType type) override;

@@ -26,7 +26,7 @@ describe('embedded assets', () => {
 
   test('paths resolve with the page fallback and correct types', async () => {
     const cases = [
-      ['/js/app.js?v=20261216', 'text/javascript', /startPageTranslation/],
+      ['/js/app.js?v=20261216', 'text/javascript', /The application/],
       ['/css/app.css', 'text/css', /--green-900/],
       ['/favicon.ico', 'image/x-icon', null],
       ['/icons/quarnel-256.png', 'image/png', null],

@@ -111,10 +111,12 @@ describe('page shell', () => {
     assert.deepEqual(shown, { text: '<img src=x onerror="window.hacked=1">', images: 0, hacked: null });
   });
 
-  test('switching to English reloads the page in English', async () => {
+  test('switching to English starts the page anew in English', async () => {
     await current().page.click('#more-button');
     await current().page.click('#more-menu [data-nav-view="settings"]');
-    const page = await current().reloadBy((p) => p.select('#language-select', 'en'));
+    const { page } = current();
+    await page.select('#language-select', 'en');
+    await page.waitForFunction(() => document.documentElement.lang === 'en' && document.documentElement.dataset.ready === 'true');
     const texts = await page.evaluate(() => ({
       lang: document.documentElement.lang,
       finds: document.querySelector('[data-nav-view="overview"]').textContent.trim(),

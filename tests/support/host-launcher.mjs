@@ -64,37 +64,15 @@ async function findAppPage(browser) {
 
 const isReady = () => document.documentElement.dataset.ready === 'true';
 
-// Runs an action that reloads the page and waits for the new page to be ready. The engine may
-// hand the reloaded page to a new DevTools target, so the page is looked up again.
-async function reloadBy(host, action) {
-  await host.page.evaluate(() => {
-    window.__quarnelBeforeReload = true;
-  });
-  await action(host.page);
-  const deadline = Date.now() + 30_000;
-  while (Date.now() < deadline) {
-    await delay(200);
-    try {
-      // A fresh connection: the old one may hold a page whose frame went away with the reload.
-      host.browser.disconnect();
-      host.browser = await puppeteer.connect({ browserURL: `http://127.0.0.1:${host.port}`, defaultViewport: null });
-      const page = await findAppPage(host.browser);
-      if (await page.evaluate(() => !window.__quarnelBeforeReload && document.documentElement.dataset.ready === 'true')) {
-        host.page = page;
-        return page;
-      }
-    } catch (error) {
-      // the old page is going away
-      if (process.env.QUARNEL_DEBUG_RELOAD) console.log('reload wait:', error.message);
-    }
-  }
-  throw new Error('the page did not come back after the reload');
-}
-
 // The first start asks for a device folder: answer it with the folder QUARNEL_PICK_PATH names.
+// The page starts anew in place once the folder is active.
 async function chooseFolderIfAsked(host) {
   if (!(await host.page.$('#folder-setup'))) return;
-  await reloadBy(host, (page) => page.click('#folder-setup-choose'));
+  await host.page.click('#folder-setup-choose');
+  await host.page.waitForFunction(
+    () => !document.getElementById('folder-setup') && document.documentElement.dataset.ready === 'true',
+    { timeout: 30_000 },
+  );
 }
 
 // After a restart the folder needs write access again, granted from a click on "Beheben".
@@ -157,7 +135,6 @@ export async function launchHost({ home = makeHome(), env = {}, folder = true } 
   }
 
   const host = { home, port, child, browser, page, output, stop, exited, startedAt, folderPath: folder ? pickPath : null };
-  host.reloadBy = (action) => reloadBy(host, action);
   if (folder) {
     await chooseFolderIfAsked(host);
     await grantFolderIfAsked(host);

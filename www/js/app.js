@@ -1,4 +1,7 @@
 // The application: translation, the store, the shared data and the views, started in order.
+// The page is never reloaded: operations that replace much data restart it in place.
+import { installFolderUi, renderFolderBox, runFolderStartChecks, updateWriteBanner } from './folder/folder-ui.js';
+import { loadFolderPrimary } from './folder/folder-primary.js';
 import { installExternalLinks } from './host/external-links.js';
 import { i18n, startPageTranslation } from './i18n/index.js';
 import { message } from './i18n/message.js';
@@ -9,9 +12,13 @@ import { installFindCountLine } from './shell/find-count.js';
 import { insertLanguageChoice } from './shell/language-choice.js';
 import { installMoreMenu } from './shell/more-menu.js';
 import { currentView, installNavigation, onViewShown, showView } from './shell/navigation.js';
-import { announceDbReady, initDB } from './store/index.js';
+import { onRestart } from './shell/restart.js';
+import { announceDbReady, closeDatabase, initDB } from './store/index.js';
+
+let translator = null;
 
 function labelControls() {
+  document.documentElement.lang = i18n.currentLanguage();
   document.getElementById('home-button')?.setAttribute('aria-label', message('header.homeLabel'));
   document.getElementById('app-nav')?.setAttribute('aria-label', message('nav.label'));
 }
@@ -22,27 +29,47 @@ async function refreshData() {
   if (currentView() === 'dashboard') showView('dashboard');
 }
 
-async function start() {
-  startPageTranslation();
-  labelControls();
-  installExternalLinks();
-  installFindCountLine(i18n);
-  showView('dashboard');
-
+// Everything that is loaded from the store and the folder; runs at start and at every restart.
+async function loadAll() {
   await restoreDriveSession();
   try {
+    await loadFolderPrimary();
     await initDB();
   } catch (error) {
     console.error('[Start] Datenbank konnte nicht vorbereitet werden:', error);
   }
   announceDbReady();
   performance.mark('quarnel:db-ready');
-
   try {
     await refreshState();
   } catch (error) {
     console.error('[Start] Daten konnten nicht geladen werden:', error);
   }
+  await renderAll();
+  fillAboutPage();
+  await renderFolderBox();
+  await updateWriteBanner();
+}
+
+async function restart() {
+  document.documentElement.dataset.ready = 'false';
+  await closeDatabase();
+  translator.translateNow();
+  labelControls();
+  document.getElementById('language-choice')?.remove();
+  insertLanguageChoice(i18n);
+  await loadAll();
+  showView('dashboard');
+  await runFolderStartChecks();
+  document.documentElement.dataset.ready = 'true';
+}
+
+async function start() {
+  translator = startPageTranslation();
+  labelControls();
+  installExternalLinks();
+  installFindCountLine(i18n);
+  showView('dashboard');
   const menu = { choose: null };
   installMoreMenu({
     button: document.getElementById('more-button'),
@@ -51,17 +78,17 @@ async function start() {
   });
   installNavigation({ onMoreChoice: (choose) => { menu.choose = choose; } });
   insertLanguageChoice(i18n);
+  installFolderUi();
   onViewShown('about', () => fillAboutPage());
-  await renderAll();
-  fillAboutPage();
+  onRestart(restart);
+
+  await loadAll();
 
   globalThis.QuarnelRefreshData = refreshData;
   globalThis.addEventListener('quarnel:data-changed', () => refreshData());
   globalThis.addEventListener('quarnel:shared-cache-changed', () => refreshData());
 
-  // The device folder (folder/) is not switched on yet: this engine crashes when a reloaded page
-  // restores a folder handle that was granted earlier in the same run, and the folder flows
-  // reload the page. Until the start and those flows do without a reload, the store stays local.
+  await runFolderStartChecks();
   requestAnimationFrame(() => {
     performance.mark('quarnel:first-view');
     document.documentElement.dataset.ready = 'true';

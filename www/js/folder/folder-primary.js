@@ -212,8 +212,7 @@ const hooks = {
     await scheduleDataWrite();
   },
   async waitForPendingFundWrites() {
-    await findQueue;
-    await dataQueue;
+    await flushFolderWrites();
   },
   async refillAtStart() {
     const result = await refillWorkingCopy();
@@ -244,6 +243,10 @@ const hooks = {
 
 // Reads the folder's state when the page loads and installs the hooks when it is the primary copy.
 export async function loadFolderPrimary() {
+  root = null;
+  enabled = false;
+  images.forget();
+  setStorageHooks(null);
   if (!isLocalMaster()) return;
   root = await storedFolderHandle();
   enabled = (await getMeta('folderPrimaryEnabled')) === true;
@@ -458,8 +461,13 @@ export async function fixWriteAccess() {
   await writer.close();
   if ((await (await file.getFile()).text()) !== text) throw new Error(message('folder.writeCheckFailed'));
   await folder.removeEntry('.quarnel-write-test.tmp');
+  // An emptied folder means a fresh start, unless changes still wait for it.
+  if (enabled && !(await folderHoldsData(handle)) && !(await pendingChanges()).length) {
+    return { reset: await resetToInitialState() };
+  }
   await ensureBatchMaster(root, { workingFinds: async () => (await workingCopy(['funds'])).funds, state: await syncState() });
   await replayPendingChanges();
+  return { reset: false };
 }
 
 // Runs a scheduled data write now and waits for both queues (restores and tests).

@@ -2,6 +2,7 @@
 // access banner, and the checks when the page loads.
 import { message } from '../i18n/message.js';
 import { isDriveMaster, isLocalMaster } from '../store/index.js';
+import { restartPage } from '../shell/restart.js';
 import { setStatus } from '../ui/status-line.js';
 import {
   activateFolder, fixWriteAccess, folderHoldsData, getFolderPrimaryStatus, hasWritePermission, isFolderPrimaryEnabled,
@@ -22,7 +23,7 @@ function element(tag, attributes = {}, children = []) {
 }
 
 function reload() {
-  globalThis.location.reload();
+  restartPage().catch((error) => console.error('[Start] Neustart der Seite fehlgeschlagen:', error));
 }
 
 // "Geräteordner ändern": choose, permit, store, activate, reload. Cancelling does nothing.
@@ -41,6 +42,7 @@ async function chooseFolder(statusLine) {
     setStatus(statusLine, message('folder.working'));
     await activateFolder();
     setStatus(statusLine, message('folder.chosen', { name: handle.name }), 'ok');
+    document.getElementById('folder-setup')?.remove();
     reload();
     return true;
   } catch (error) {
@@ -147,7 +149,12 @@ export async function updateWriteBanner() {
     fix.addEventListener('click', async () => {
       fix.disabled = true;
       try {
-        await fixWriteAccess();
+        const { reset } = await fixWriteAccess();
+        if (reset) {
+          setStatus(document.getElementById('folder-status'), message('folder.emptyReset'), 'ok');
+          reload();
+          return;
+        }
         await updateWriteBanner();
         await renderFolderBox();
       } catch (error) {

@@ -2,8 +2,10 @@
 import { CATALOG } from '../locales/catalog.js';
 import { createDomTranslator } from './dom-translate.js';
 import { createI18n } from './engine.js';
+import { restartPage } from '../shell/restart.js';
 
-export const i18n = createI18n(CATALOG);
+// A language switch starts the page anew in place (it is never reloaded).
+export const i18n = createI18n(CATALOG, { reload: () => restartPage() });
 globalThis.QuarnelI18n = i18n;
 
 let translator = null;

@@ -1,7 +1,7 @@
 // The one place that opens the store database. Every transaction's errors reject; writes use
 // strict durability, so a find is on disk when its save returns.
 import { message } from '../i18n/message.js';
-import { getActiveDbName } from './storage-context.js';
+import { forgetStorageMaster, getActiveDbName } from './storage-context.js';
 import { storageHooks } from './storage-hooks.js';
 
 export const SCHEMA_VERSION = 7;
@@ -131,8 +131,12 @@ export function database() {
   return connection;
 }
 
-// Tests only: close the connection so that the next use opens the database again.
-export async function closeDatabaseForTests() {
+// Closes the connection; the next use opens the database of the storage master read anew
+// (a restart of the page in place, and tests).
+export async function closeDatabase() {
   if (connection) (await connection.catch(() => null))?.close();
   connection = null;
+  forgetStorageMaster();
 }
+
+export const closeDatabaseForTests = closeDatabase;

@@ -25,7 +25,9 @@ export function getActiveDbName() {
   return isDriveMaster() ? DRIVE_DB : LOCAL_DB;
 }
 
-// Tests only: forget the master read for this page.
-export function resetStorageContextForTests() {
+// The master is read again at the next use (a restart of the page in place).
+export function forgetStorageMaster() {
   master = null;
 }
+
+export const resetStorageContextForTests = forgetStorageMaster;

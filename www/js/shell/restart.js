@@ -1,0 +1,17 @@
+// Starting the page anew without reloading it: the store, the shared data and the views are
+// loaded again. Operations that replace much data, and a language switch, end with this.
+let restartHandler = null;
+
+export function onRestart(handler) {
+  restartHandler = handler;
+}
+
+export async function restartPage() {
+  if (!restartHandler) throw new Error('Die Seite kann noch nicht neu gestartet werden.');
+  await restartHandler();
+}
+
+// A reload refused by the window arrives here.
+globalThis.addEventListener?.('quarnel:reload-requested', () => {
+  restartPage().catch((error) => console.error('[Start] Neustart der Seite fehlgeschlagen:', error));
+});
