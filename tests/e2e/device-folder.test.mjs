@@ -119,7 +119,11 @@ test('a killed program loses no find whose save returned', async () => {
       // The changes that waited reach the folder once access is granted.
       await host.page.waitForFunction(async () => (await (await import('/js/folder/storage-meta.js')).pendingChanges()).length === 0, { timeout: 30_000 });
       const content = folderContent(folder);
-      for (const id of returned) assert.ok(content.finds.has(id), `round ${round}: ${id} is missing from the folder`);
+      const indexed = new Set(content.pictures.map((entry) => entry.id));
+      for (const id of returned) {
+        assert.ok(content.finds.has(id), `round ${round}: ${id} is missing from the folder`);
+        assert.ok(indexed.has(`${id}-bild`), `round ${round}: the picture of ${id} is missing from the folder`);
+      }
       assert.deepEqual(content.missingFiles, [], `round ${round}: picture files missing`);
 
       // Saves in a loop; each one that returns is noted outside the page before the kill.

@@ -210,6 +210,19 @@ describe('activation and reset', () => {
     assert.equal(root.faults.writes.filter((path) => path.startsWith('Quarnel/fund-images/')).length, 5);
   });
 
+  test('a picture whose index entry was not written yet is indexed after a cut-off run', async () => {
+    await store.saveFund(find('a'));
+    await store.saveImage({ id: 'spät', fundId: 'a', filename: 's.jpg', order: 0, mimeType: 'image/jpeg', blob: new Blob([new Uint8Array([4, 2])], { type: 'image/jpeg' }) });
+    // The run ends before the index is written: the file is there, the entry is not.
+    await assert.rejects(root.readText('Quarnel/images-manifest.json'), { name: 'NotFoundError' });
+    assert.ok(await root.readText('Quarnel/fund-images/sp_t.jpg'));
+    await restart(root);
+    await settle();
+    const index = await readJson(root, 'Quarnel/images-manifest.json');
+    assert.deepEqual(index.fundImages.map((e) => [e.id, e.file, e.size]), [['spät', 'sp_t.jpg', 2]]);
+    assert.deepEqual([...new Uint8Array(await (await store.getImage('spät')).blob.arrayBuffer())], [4, 2]);
+  });
+
   test('swap files left by a cut write are ignored', async () => {
     await store.saveFund(find('a'));
     await settle();

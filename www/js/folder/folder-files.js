@@ -85,7 +85,7 @@ async function writeRaw(root, path, data) {
   return handle;
 }
 
-// Writes JSON with two-space indentation, reads it back and checks it.
+// Writes JSON with two-space indentation, reads it back and checks it. Returns what was read back.
 export async function writeJsonVerified(root, path, document) {
   const text = JSON.stringify(document, null, 2);
   const size = new TextEncoder().encode(text).length;
@@ -94,11 +94,10 @@ export async function writeJsonVerified(root, path, document) {
   const name = split(path).pop();
   if (file.size !== size) throw new Error(message('folder.fileSizeMismatch', { name }));
   try {
-    JSON.parse(await file.text());
+    return JSON.parse(await file.text());
   } catch {
     throw new Error(message('folder.jsonCheckFailed', { name }));
   }
-  return document;
 }
 
 export async function writeBlobVerified(root, path, blob) {

@@ -10,7 +10,7 @@ import { isDriveMaster, isLocalMaster } from '../store/storage-context.js';
 import { setStorageHooks } from '../store/storage-hooks.js';
 import { itemsOf, writeDataFiles } from './data-files.js';
 import { assertReadable, readJson } from './folder-files.js';
-import { ensureBatchMaster, readAllFinds, writeAllFinds, writeFindChange } from './fund-batches.js';
+import { ensureBatchMaster, forgetFundManifest, readAllFinds, writeAllFinds, writeFindChange } from './fund-batches.js';
 import { createImageStore } from './image-store.js';
 import { addPending, getMeta, pendingChanges, removePending, setMeta } from './storage-meta.js';
 
@@ -41,8 +41,9 @@ async function workingCopy(storeNames) {
   });
 }
 
+// The sync state as the folder files record it (read only: the store keeps it current).
 async function syncState() {
-  return transaction(await database(), ['syncMeta'], 'readwrite', (tx) => readSyncState(tx));
+  return transaction(await database(), ['syncMeta'], 'readonly', (tx) => readSyncState(tx));
 }
 
 export async function storedFolderHandle() {
@@ -87,6 +88,13 @@ async function writeChange(change) {
     await transaction(await database(), [STORE_OF[change.kind]], 'readwrite', (tx) => {
       tx.objectStore(STORE_OF[change.kind]).put({ ...stripped, folderFile: images.entries(change.kind).find((e) => e.id === row.id)?.file });
     });
+  } else if (change.type === 'pictureIndex') {
+    // The index of pictures written without it: entries of rows whose files are in the folder.
+    for (const kind of ['fund', 'coin']) {
+      const rows = await transaction(await database(), [STORE_OF[kind]], 'readonly', (tx) => getAll(tx, STORE_OF[kind]));
+      await images.addMissingEntries(kind, rows);
+    }
+    await images.flushIndex();
   } else if (change.type === 'deletePicture') {
     await images.remove(change.kind, change.id);
   } else if (change.type === 'data') {
@@ -95,25 +103,20 @@ async function writeChange(change) {
 }
 
 async function writeAllDataFiles() {
-  const data = await workingCopy(['coinTypes', 'categories', 'owners', 'settings', 'funds']);
+  const data = await workingCopy(['coinTypes', 'categories', 'owners', 'settings']);
+  const fundCount = await transaction(await database(), ['funds'], 'readonly', (tx) => request(tx.objectStore('funds').count()));
   const settings = effectiveSettings(data.settings.find((row) => row.key === 'app')?.value);
   await writeDataFiles(root, {
     coinTypes: data.coinTypes, categories: data.categories, owners: data.owners, settings,
-    syncState: await syncState(), fundCount: data.funds.length,
+    syncState: await syncState(), fundCount,
   });
 }
 
-async function settleDirtyFlag() {
-  const remaining = await pendingChanges();
-  await setMeta('folderPrimaryDirty', remaining.length > 0);
-  announce();
-}
 
 // Records the change (durably, before the caller's save returns), then writes it through the
 // queue when the folder can be written. A failure keeps it pending.
 async function handOver(change, queueName) {
   const entry = await addPending(change);
-  await setMeta('folderPrimaryDirty', true);
   const run = async () => {
     if (!(await canWrite())) {
       announce();
@@ -121,8 +124,7 @@ async function handOver(change, queueName) {
     }
     try {
       await writeChange(entry);
-      await removePending(entry);
-      await settleDirtyFlag();
+      if ((await removePending(entry)) === 0) announce();
     } catch (error) {
       console.error(change.type === 'fund' ? 'Quarnel Fund-Batch konnte nicht gespeichert werden.' : 'Quarnel Geräteordner: Hintergrundspeicherung fehlgeschlagen.', error);
       announce();
@@ -145,16 +147,27 @@ export async function replayPendingChanges() {
         break;
       }
     }
-    await settleDirtyFlag();
+    announce();
   };
   findQueue = findQueue.then(run);
   await findQueue;
   return (await pendingChanges()).length;
 }
 
+const INDEX_DELAY_MS = 400;
+let indexTimer = null;
+
+function scheduleIndexWrite() {
+  clearTimeout(indexTimer);
+  indexTimer = setTimeout(() => {
+    indexTimer = null;
+    handOver({ type: 'pictureIndex' }, 'data');
+  }, INDEX_DELAY_MS);
+}
+
 function scheduleDataWrite() {
   clearTimeout(dataTimer);
-  const recorded = addPending({ type: 'data' }).then(() => setMeta('folderPrimaryDirty', true));
+  const recorded = addPending({ type: 'data' });
   dataTimer = setTimeout(() => {
     dataTimer = null;
     recorded.then(async () => {
@@ -173,7 +186,14 @@ const hooks = {
     const pictures = rows.filter((row, i) => withPictures[i]);
     if (await canWrite()) {
       try {
-        await images.storeMany(kind, pictures);
+        // One picture: its file now, the index a moment later (several adds share one index
+        // write). The pending entry keeps the index change until it is written.
+        const single = pictures.length === 1;
+        await images.storeMany(kind, pictures, { deferIndex: single });
+        if (single) {
+          await addPending({ type: 'pictureIndex' });
+          scheduleIndexWrite();
+        }
         return withPictures;
       } catch (error) {
         console.error('Quarnel Geräteordner: Bild konnte nicht gespeichert werden.', error);
@@ -181,7 +201,6 @@ const hooks = {
     }
     // The picture stays in the working copy's row until the folder takes it.
     for (const row of pictures) await addPending({ type: 'picture', kind, id: row.id });
-    await setMeta('folderPrimaryDirty', true);
     announce();
     return rows.map(() => false);
   },
@@ -203,7 +222,6 @@ const hooks = {
       }
     }
     await addPending({ type: 'deletePicture', kind, id: row.id });
-    await setMeta('folderPrimaryDirty', true);
   },
   async fundChanged(id) {
     await handOver({ type: 'fund', id }, 'find');
@@ -243,6 +261,7 @@ const hooks = {
 
 // Reads the folder's state when the page loads and installs the hooks when it is the primary copy.
 export async function loadFolderPrimary() {
+  forgetFundManifest();
   root = null;
   enabled = false;
   images.forget();
@@ -295,6 +314,7 @@ export async function refillWorkingCopy() {
   if (!isLocalMaster() || !enabled || !root) return { skipped: true };
   try {
     await assertReadable(root);
+    forgetFundManifest();
     // Changes that have not reached the folder go there first; a working copy that still holds
     // unsent changes is never replaced.
     if ((await replayPendingChanges()) > 0) return { kept: true, pending: true };
@@ -472,6 +492,11 @@ export async function fixWriteAccess() {
 
 // Runs a scheduled data write now and waits for both queues (restores and tests).
 export async function flushFolderWrites() {
+  if (indexTimer) {
+    clearTimeout(indexTimer);
+    indexTimer = null;
+    await handOver({ type: 'pictureIndex' }, 'data');
+  }
   if (dataTimer) {
     clearTimeout(dataTimer);
     dataTimer = null;
@@ -483,6 +508,7 @@ export async function flushFolderWrites() {
 
 // Tests only: a folder handle that cannot be stored in IndexedDB (an in-memory one).
 export function useFolderForTests(handle, { enable = true } = {}) {
+  forgetFundManifest();
   root = handle;
   enabled = enable;
   images.forget();
@@ -491,6 +517,9 @@ export function useFolderForTests(handle, { enable = true } = {}) {
 
 // Tests only.
 export function resetFolderPrimaryForTests() {
+  clearTimeout(indexTimer);
+  indexTimer = null;
+  forgetFundManifest();
   root = null;
   enabled = false;
   images.forget();

@@ -70,10 +70,19 @@ export async function writeRevision(root, state) {
   });
 }
 
+// The manifest last read or written, per folder: every find change needs it, and reading 20,000
+// ids again for each one would cost more than the change.
+let known = { root: null, manifest: null };
+
+export function forgetFundManifest() {
+  known = { root: null, manifest: null };
+}
+
 async function writeManifestChecked(root, manifest) {
   if (!isValidFundManifest(manifest)) throw new Error(message('folder.manifestInvalid'));
-  await writeJsonVerified(root, FUND_MANIFEST, manifest);
-  if (!isValidFundManifest(await readJson(root, FUND_MANIFEST))) throw new Error(message('folder.manifestUnverified'));
+  const readBack = await writeJsonVerified(root, FUND_MANIFEST, manifest);
+  if (!isValidFundManifest(readBack)) throw new Error(message('folder.manifestUnverified'));
+  known = { root, manifest: readBack };
 }
 
 // Removes JSON files of the batch folder that the manifest does not name.
@@ -125,8 +134,11 @@ export async function writeAllFinds(root, finds, state, progress = () => {}) {
 }
 
 export async function readFundManifest(root) {
+  if (known.root === root && known.manifest) return known.manifest;
   const manifest = await readJson(root, FUND_MANIFEST);
-  return isValidFundManifest(manifest) ? manifest : null;
+  if (!isValidFundManifest(manifest)) return null;
+  known = { root, manifest };
+  return manifest;
 }
 
 // What the batch folder holds besides a valid manifest: batch files, and older per-find files.
@@ -244,6 +256,13 @@ export async function writeFindChange(root, manifest, id, find, state) {
   const next = makeManifest(batches, state?.revision);
   await writeManifestChecked(root, next);
   await writeRevision(root, state);
-  await removeUnlisted(root, next);
+  // Only the file this change replaced is left over; the data is valid whatever happens to it.
+  const named = new Set(next.batches.map((entry) => entry.file));
+  for (const entry of manifest.batches) {
+    if (named.has(entry.file)) continue;
+    await removeFile(root, `${FUNDS_DIR}/${entry.file}`).catch((error) => {
+      console.warn('Quarnel Geräteordner: alte Batch-Datei konnte nicht entfernt werden.', entry.file, error);
+    });
+  }
   return next;
 }

@@ -37,17 +37,26 @@ export function createImageStore(getRoot) {
     return manifest;
   }
 
+  let unsaved = false;
+
   async function save() {
     manifest.updatedAt = new Date().toISOString();
     await writeJsonVerified(await getRoot(), IMAGE_MANIFEST, manifest);
+    unsaved = false;
+  }
+
+  // Writes the index when entries were added without writing it.
+  async function flushIndex() {
+    if (manifest && unsaved) await save();
   }
 
   function entries(kind) {
     return manifest[LISTS[kind]];
   }
 
-  // Writes the pictures of many rows and the index once. Returns, per row, whether it is stored.
-  async function storeMany(kind, rows) {
+  // Writes the pictures of many rows and the index once (or, with deferIndex, leaves the index to
+  // a later flushIndex). Returns, per row, whether it is stored.
+  async function storeMany(kind, rows, { deferIndex = false } = {}) {
     await load();
     const root = await getRoot();
     const results = [];
@@ -74,8 +83,26 @@ export function createImageStore(getRoot) {
       changed = true;
       results.push(true);
     }
-    if (changed) await save();
+    if (changed && deferIndex) unsaved = true;
+    else if (changed) await save();
     return results;
+  }
+
+  // After a cut-off run: pictures whose files were written but whose index entry was not.
+  async function addMissingEntries(kind, rows) {
+    await load();
+    const root = await getRoot();
+    const list = entries(kind);
+    const known = new Set(list.map((entry) => entry.id));
+    for (const row of rows) {
+      if (known.has(row.id) || row.blob instanceof Blob) continue;
+      const file = row.folderFile || pictureFileName(row.id, row.mimeType);
+      const stored = await readFile(root, `${FOLDERS[kind]}/${file}`).catch(() => null);
+      if (!stored) continue;
+      list.push({ id: row.id, fundId: row.fundId ?? null, coinTypeId: row.coinTypeId ?? null, file, size: stored.size,
+        mimeType: row.mimeType || stored.type || 'image/jpeg', meta: { ...withoutPicture(row), folderFile: file } });
+      unsaved = true;
+    }
   }
 
   async function remove(kind, id) {
@@ -107,5 +134,9 @@ export function createImageStore(getRoot) {
     }));
   }
 
-  return { load, storeMany, remove, readMany, entries: (kind) => entries(kind) ?? [], forget: () => { manifest = null; } };
+  return {
+    load, storeMany, remove, readMany, flushIndex, addMissingEntries,
+    entries: (kind) => manifest?.[LISTS[kind]] ?? [],
+    forget: () => { manifest = null; unsaved = false; },
+  };
 }

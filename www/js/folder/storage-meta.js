@@ -34,26 +34,29 @@ const sameThing = (a, b) => a.type === b.type && (a.kind ?? null) === (b.kind ??
 
 let sequence = 0;
 
-// Records a change before it is written to the folder; returns the entry to clear afterwards.
+// Records a change, and that the folder is behind, before it is written to the folder (on disk
+// before this resolves); returns the entry to clear afterwards.
 export async function addPending(change) {
   const entry = { ...change, seq: `${Date.now()}-${(sequence += 1)}` };
   await transaction(await open(), ['meta'], 'readwrite', async (tx) => {
     const store = tx.objectStore('meta');
     const list = (await request(store.get('pendingChanges')))?.value ?? [];
     store.put({ key: 'pendingChanges', value: [...list.filter((other) => !sameThing(other, entry)), entry] });
+    store.put({ key: 'folderPrimaryDirty', value: true });
   });
   return entry;
 }
 
-// Clears an entry once its write has reached the folder. A newer change of the same thing
-// (another seq) stays.
+// Clears an entry once its write has reached the folder; a newer change of the same thing
+// (another seq) stays. A clear that is lost only repeats a write, so it need not wait for the disk.
 export async function removePending(entry) {
   return transaction(await open(), ['meta'], 'readwrite', async (tx) => {
     const store = tx.objectStore('meta');
     const list = ((await request(store.get('pendingChanges')))?.value ?? []).filter((other) => other.seq !== entry.seq);
     store.put({ key: 'pendingChanges', value: list });
+    if (!list.length) store.put({ key: 'folderPrimaryDirty', value: false });
     return list.length;
-  });
+  }, { durability: 'relaxed' });
 }
 
 export async function pendingChanges() {

@@ -86,11 +86,12 @@ export async function openStoreDatabase(name) {
 
 // Runs work(tx) in one transaction and resolves with its result once the transaction has
 // committed. work may await requests of this transaction (nothing else). Any error aborts
-// the transaction and rejects.
-export function transaction(db, storeNames, mode, work) {
+// the transaction and rejects. Writes are strict (on disk when this resolves) unless the caller
+// says a write may be lost harmlessly.
+export function transaction(db, storeNames, mode, work, { durability = 'strict' } = {}) {
   return new Promise((resolve, reject) => {
     const tx = mode === 'readwrite'
-      ? db.transaction(storeNames, mode, { durability: 'strict' })
+      ? db.transaction(storeNames, mode, { durability })
       : db.transaction(storeNames, mode);
     let result;
     let failure = null;
