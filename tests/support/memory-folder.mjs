@@ -1,3 +1,8 @@
+import * as nodeBuffer from 'node:buffer';
+
+// Node 18 has File only in node:buffer.
+const File = globalThis.File ?? nodeBuffer.File;
+
 // An in-memory stand-in for a File System Access folder handle, for page tests of code that
 // writes the device folder. Faults can be injected: a refused permission, a failed write, a
 // short write.

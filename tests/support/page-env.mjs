@@ -1,6 +1,7 @@
 // Page modules under Node: an IndexedDB (fake-indexeddb), key-value stores and the page-wide
 // object the modules expect. Import this first in a page test.
 import 'fake-indexeddb/auto';
+import { webcrypto } from 'node:crypto';
 
 class MemoryStorage {
   #items = new Map();
@@ -23,6 +24,9 @@ class MemoryStorage {
     this.#items.clear();
   }
 }
+
+// Node 18 has no global crypto; the page's identifiers come from it.
+if (!globalThis.crypto) globalThis.crypto = webcrypto;
 
 export function resetPageEnvironment() {
   globalThis.localStorage = new MemoryStorage();
