@@ -121,6 +121,17 @@ describe('refill at start', () => {
     assert.equal((await folderFinds(root)).finds.length, 3, 'a damaged manifest costs no batch file');
   });
 
+  test('a damaged data file stops the refill instead of emptying the Owners', async () => {
+    await store.saveFund(find('a'));
+    await store.saveOwner({ id: 'o1', name: 'Bauer' });
+    await settle();
+    root.faults.damageRead = (path) => path.endsWith('owners.json');
+    localStorage.removeItem('quarnel.workingCacheMaster');
+    await restart(root);
+    root.faults.damageRead = null;
+    assert.deepEqual((await store.getOwners()).map((o) => o.id), ['o1']);
+  });
+
   test('pictures added elsewhere make the working copy refill', async () => {
     await store.saveFund(find('a'));
     await store.saveImage({ id: 'i1', fundId: 'a', filename: 'a.jpg', order: 0, mimeType: 'image/jpeg', blob: new Blob([new Uint8Array([1, 2, 3])], { type: 'image/jpeg' }) });
@@ -195,11 +206,38 @@ describe('activation and reset', () => {
     await store.saveImage({ id: 'p', fundId: 'only-here', filename: 'p.jpg', order: 0, mimeType: 'image/jpeg', blob: new Blob([new Uint8Array([5])], { type: 'image/jpeg' }) });
     const empty = new MemoryFolderHandle('Neu');
     folder.useFolderForTests(empty, { enable: false });
-    assert.equal(await folder.activateFolder(), true);
+    assert.equal(await folder.activateFolder(empty), true);
     await settle();
     assert.deepEqual((await folderFinds(empty)).finds.map((f) => f.id), ['only-here']);
     assert.deepEqual((await readJson(empty, 'Quarnel/images-manifest.json')).fundImages.map((e) => e.id), ['p']);
     assert.deepEqual((await store.getFunds()).map((f) => f.id), ['only-here']);
+  });
+
+  test('switching to a folder with data first adds the finds it lacks, pictures included', async () => {
+    await store.saveFund(find('only-in-working-copy'));
+    await store.saveImage({ id: 'w-pic', fundId: 'only-in-working-copy', filename: 'w.jpg', order: 0, mimeType: 'image/jpeg', blob: new Blob([new Uint8Array([8, 8])], { type: 'image/jpeg' }) });
+    await store.saveOwner({ id: 'o1', name: 'Bauer' });
+    await settle();
+    const other = new MemoryFolderHandle('Anderer');
+    await other.writeText('Quarnel/data/revision.json', JSON.stringify({ format: 'quarnel-revision', revision: 1 }));
+    await other.writeText('Quarnel/data/funds.json', JSON.stringify({ items: [find('from-folder')] }));
+    assert.equal(await folder.activateFolder(other), true);
+    await settle();
+    assert.deepEqual((await store.getFunds()).map((f) => f.id).sort(), ['from-folder', 'only-in-working-copy']);
+    assert.deepEqual([...new Uint8Array(await (await store.getImage('w-pic')).blob.arrayBuffer())], [8, 8]);
+    assert.deepEqual((await folderFinds(other)).finds.map((f) => f.id).sort(), ['from-folder', 'only-in-working-copy']);
+  });
+
+  test('pictures that clean up to the same file name keep files of their own', async () => {
+    await store.saveFund(find('a'));
+    for (const [id, byte] of [['spät', 1], ['spöt', 2]]) {
+      await store.saveImage({ id, fundId: 'a', filename: `${id}.jpg`, order: 0, mimeType: 'image/jpeg', blob: new Blob([new Uint8Array([byte])], { type: 'image/jpeg' }) });
+    }
+    await settle();
+    const files = (await readJson(root, 'Quarnel/images-manifest.json')).fundImages.map((e) => e.file);
+    assert.equal(new Set(files).size, 2);
+    assert.deepEqual([...new Uint8Array(await (await store.getImage('spät')).blob.arrayBuffer())], [1]);
+    assert.deepEqual([...new Uint8Array(await (await store.getImage('spöt')).blob.arrayBuffer())], [2]);
   });
 
   test('a restore writes the picture index once', async () => {

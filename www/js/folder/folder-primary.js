@@ -12,7 +12,7 @@ import { itemsOf, writeDataFiles } from './data-files.js';
 import { assertReadable, readJson } from './folder-files.js';
 import { ensureBatchMaster, forgetFundManifest, readAllFinds, writeAllFinds, writeFindChange } from './fund-batches.js';
 import { createImageStore } from './image-store.js';
-import { addPending, getMeta, pendingChanges, removePending, setMeta } from './storage-meta.js';
+import { addPending, dropPending, getMeta, pendingChanges, removePending, setMeta } from './storage-meta.js';
 
 const DEBOUNCE_MS = 700;
 const STORE_OF = { fund: 'images', coin: 'coinImages' };
@@ -81,13 +81,21 @@ async function writeChange(change) {
     const manifest = await ensureBatchMaster(root, { workingFinds: async () => (await workingCopy(['funds'])).funds, state });
     await writeFindChange(root, manifest, change.id, find ?? null, state);
   } else if (change.type === 'picture') {
-    const row = await transaction(await database(), [STORE_OF[change.kind]], 'readonly', (tx) => getOne(tx, STORE_OF[change.kind], change.id));
+    const name = STORE_OF[change.kind];
+    const row = await transaction(await database(), [name], 'readonly', (tx) => getOne(tx, name, change.id));
     if (!(row?.blob instanceof Blob)) return; // gone, or already in the folder
     await images.storeMany(change.kind, [row]);
     const { blob, ...stripped } = row;
-    await transaction(await database(), [STORE_OF[change.kind]], 'readwrite', (tx) => {
-      tx.objectStore(STORE_OF[change.kind]).put({ ...stripped, folderFile: images.entries(change.kind).find((e) => e.id === row.id)?.file });
+    const current = await transaction(await database(), [name], 'readwrite', async (tx) => {
+      const now = await getOne(tx, name, row.id);
+      // Only the row that was written drops its picture; a newer save keeps its own.
+      if (now && now.shareContentVersion === row.shareContentVersion && now.updatedAt === row.updatedAt) {
+        tx.objectStore(name).put({ ...stripped, folderFile: images.entries(change.kind).find((e) => e.id === row.id)?.file });
+      }
+      return now;
     });
+    // Deleted while its file was written: the file must not bring it back.
+    if (!current) await images.remove(change.kind, row.id);
   } else if (change.type === 'pictureIndex') {
     // The index of pictures written without it: entries of rows whose files are in the folder.
     for (const kind of ['fund', 'coin']) {
@@ -130,26 +138,27 @@ async function handOver(change, queueName) {
       announce();
     }
   };
-  if (queueName === 'find') findQueue = findQueue.then(run);
-  else dataQueue = dataQueue.then(run);
+  // A failure never stops the queue: later changes still run.
+  if (queueName === 'find') findQueue = findQueue.then(run, run).catch(() => {});
+  else dataQueue = dataQueue.then(run, run).catch(() => {});
 }
 
 // Writes every change that waits for the folder, oldest first. Returns how many remain.
 export async function replayPendingChanges() {
   if (!(await canWrite())) return (await pendingChanges()).length;
   const run = async () => {
+    // One change that cannot be written does not hold back the others; it stays pending.
     for (const entry of await pendingChanges()) {
       try {
         await writeChange(entry);
         await removePending(entry);
       } catch (error) {
-        console.error('Quarnel Geräteordner: wartende Änderung konnte nicht geschrieben werden.', error);
-        break;
+        console.error('Quarnel Geräteordner: wartende Änderung konnte nicht geschrieben werden.', entry, error);
       }
     }
     announce();
   };
-  findQueue = findQueue.then(run);
+  findQueue = findQueue.then(run, run).catch((error) => console.error('Quarnel Geräteordner:', error));
   await findQueue;
   return (await pendingChanges()).length;
 }
@@ -190,6 +199,7 @@ const hooks = {
         // write). The pending entry keeps the index change until it is written.
         const single = pictures.length === 1;
         await images.storeMany(kind, pictures, { deferIndex: single });
+        for (const row of pictures) await dropPending({ type: 'picture', kind, id: row.id });
         if (single) {
           await addPending({ type: 'pictureIndex' });
           scheduleIndexWrite();
@@ -333,10 +343,22 @@ export async function refillWorkingCopy() {
     if (keep) return { kept: true };
 
     const finds = await readAllFinds(root, manifest);
-    const coinTypes = itemsOf(await readJson(root, 'Quarnel/data/coin-types.json'), 'quarnel-coin-types');
-    const categories = itemsOf(await readJson(root, 'Quarnel/data/categories.json'), 'quarnel-categories');
-    const owners = itemsOf(await readJson(root, 'Quarnel/data/owners.json'), 'quarnel-owners');
+    const listed = (await readJson(root, 'Quarnel/data-manifest.json').catch(() => null))?.counts ?? {};
+    // A damaged data file stops the refill; a missing one counts as empty only when the data
+    // manifest does not say it held something.
+    const dataList = async (file, format, countKey) => {
+      const document = await readJson(root, `Quarnel/data/${file}`);
+      if (document === undefined || (document !== null && document.format !== format)) {
+        throw new Error(message('folder.jsonCheckFailed', { name: file }));
+      }
+      if (document === null && (listed[countKey] ?? 0) > 0) throw new Error(message('folder.readFailed', { path: file, reason: countKey }));
+      return itemsOf(document, format);
+    };
+    const coinTypes = await dataList('coin-types.json', 'quarnel-coin-types', 'coinTypes');
+    const categories = await dataList('categories.json', 'quarnel-categories', 'categories');
+    const owners = await dataList('owners.json', 'quarnel-owners', 'owners');
     const settingsFile = await readJson(root, 'Quarnel/data/settings.json');
+    if (settingsFile === undefined) throw new Error(message('folder.jsonCheckFailed', { name: 'settings.json' }));
     const fundImages = await imageRowsFromManifest('fund');
     const coinImages = await imageRowsFromManifest('coin');
     await transaction(await database(), ['funds', 'coinTypes', 'categories', 'owners', 'images', 'coinImages', 'settings', 'syncMeta'], 'readwrite', async (tx) => {
@@ -394,58 +416,104 @@ export async function resetToInitialState() {
   return true;
 }
 
-// Writes the whole working copy into an empty folder: its finds exist nowhere else.
-async function writeWorkingCopyToFolder() {
-  const data = await workingCopy(['funds', 'images', 'coinImages']);
-  await writeAllFinds(root, data.funds, await syncState());
-  for (const [kind, rows] of [['fund', data.images], ['coin', data.coinImages]]) {
-    const withPictures = rows.filter((row) => row.blob instanceof Blob);
-    if (!withPictures.length) continue;
-    await images.storeMany(kind, withPictures);
+// The working copy's pictures with their data, read through the folder active so far (rows of
+// a previous folder keep no picture themselves). A picture that cannot be read stops the switch.
+async function picturesWithData(kind, rows) {
+  const read = root ? await images.readMany(kind, rows) : rows;
+  for (const row of read) {
+    if (!(row.blob instanceof Blob)) throw new Error(message('folder.readFailed', { path: row.folderFile ?? row.id, reason: row.id }));
+  }
+  return read;
+}
+
+// Writes finds and their pictures (and, for a whole working copy, the data files) into the folder.
+async function copyIntoFolder(finds, pictures, { allData }) {
+  const state = await syncState();
+  if (allData) {
+    await writeAllFinds(root, finds, state);
+  } else {
+    const manifest = await ensureBatchMaster(root, { state });
+    await writeAllFinds(root, [...(await readAllFinds(root, manifest)), ...finds], state);
+  }
+  for (const [kind, rows] of Object.entries(pictures)) {
+    if (!rows.length) continue;
+    await images.storeMany(kind, rows);
     await transaction(await database(), [STORE_OF[kind]], 'readwrite', (tx) => {
-      for (const row of withPictures) {
+      for (const row of rows) {
         const { blob, ...stripped } = row;
         tx.objectStore(STORE_OF[kind]).put({ ...stripped, folderFile: images.entries(kind).find((e) => e.id === row.id)?.file });
       }
     });
   }
-  await writeAllDataFiles();
-  localStorage.setItem('quarnel.workingCacheMaster', 'device');
+  if (allData) await writeAllDataFiles();
+}
+
+// Whether the working copy holds anything a new folder must not lose: records, categories of the
+// user's own, or settings other than the defaults.
+function hasOwnData(data) {
+  const defaults = new Set(DEFAULT_CATEGORIES.map((category) => category.id));
+  const settings = data.settings.find((row) => row.key === 'app')?.value ?? {};
+  const ownSettings = Object.entries(settings).some(([key, value]) => key !== 'storageMode'
+    && JSON.stringify(value) !== JSON.stringify(DEFAULT_SETTINGS[key]));
+  return ['funds', 'images', 'owners', 'coinTypes', 'coinImages'].some((name) => data[name].length)
+    || data.categories.some((category) => !defaults.has(category.id)) || ownSettings;
 }
 
 function refuseInDriveMaster() {
   if (isDriveMaster()) throw new Error(message('folder.driveLocked'));
 }
 
-// Makes the stored folder the primary copy. Returns whether the page must reload.
-export async function activateFolder() {
+// Makes a folder (the one just chosen, else the stored one) the primary copy. Returns whether
+// the page must start anew. Nothing of the working copy is lost: finds (with their pictures) that
+// the new folder lacks are written into it first.
+export async function activateFolder(chosen = null) {
   refuseInDriveMaster();
-  const handle = await storedFolderHandle();
+  const handle = chosen ?? (await getMeta('folderHandle'));
   if (!handle) throw new Error(message('folder.noFolderChosen'));
   if ((await handle.requestPermission({ mode: 'readwrite' })) !== 'granted') throw new Error(message('folder.writeRefused'));
   const holdsData = await folderHoldsData(handle);
+  const data = await workingCopy(['funds', 'images', 'owners', 'coinTypes', 'coinImages', 'categories', 'settings']);
+
+  let missing = data.funds;
+  if (holdsData) {
+    forgetFundManifest();
+    const manifest = await ensureBatchMaster(handle, { state: await syncState() });
+    const inFolder = new Set(manifest.batches.flatMap((entry) => entry.ids));
+    missing = data.funds.filter((find) => !inFolder.has(String(find.id)));
+  }
+  const missingIds = new Set(missing.map((find) => find.id));
+  // Pictures are read through the folder used so far, before the switch.
+  const pictures = {
+    fund: await picturesWithData('fund', data.images.filter((row) => !holdsData || missingIds.has(row.fundId))),
+    coin: holdsData ? [] : await picturesWithData('coin', data.coinImages),
+  };
+
   root = handle;
   enabled = true;
-  await setMeta('folderPrimaryEnabled', true);
-  setStorageHooks(hooks);
   images.forget();
-  if (holdsData) {
-    localStorage.removeItem('quarnel.workingCacheMaster');
-    const result = await refillWorkingCopy();
-    if (result.error) {
-      enabled = false;
-      await setMeta('folderPrimaryEnabled', false);
-      setStorageHooks(null);
-      throw result.error;
+  forgetFundManifest();
+  setStorageHooks(hooks);
+  await setMeta('folderPrimaryEnabled', true);
+  try {
+    if (holdsData) {
+      if (missing.length) await copyIntoFolder(missing, pictures, { allData: false });
+      localStorage.removeItem('quarnel.workingCacheMaster');
+      const result = await refillWorkingCopy();
+      if (result.error) throw result.error;
+      return true;
     }
-    return true;
+    if (hasOwnData(data)) {
+      await copyIntoFolder(data.funds, pictures, { allData: true });
+      localStorage.setItem('quarnel.workingCacheMaster', 'device');
+      return true;
+    }
+    return await resetToInitialState();
+  } catch (error) {
+    enabled = false;
+    await setMeta('folderPrimaryEnabled', false);
+    setStorageHooks(null);
+    throw error;
   }
-  const data = await workingCopy(['funds', 'images', 'owners', 'coinTypes', 'coinImages']);
-  if (Object.values(data).some((rows) => rows.length)) {
-    await writeWorkingCopyToFolder();
-    return true;
-  }
-  return resetToInitialState();
 }
 
 export async function disableFolderPrimary() {
@@ -485,7 +553,11 @@ export async function fixWriteAccess() {
   if (enabled && !(await folderHoldsData(handle)) && !(await pendingChanges()).length) {
     return { reset: await resetToInitialState() };
   }
-  await ensureBatchMaster(root, { workingFinds: async () => (await workingCopy(['funds'])).funds, state: await syncState() });
+  // Through the find queue, so that it never races a queued find write.
+  findQueue = findQueue.then(async () => {
+    await ensureBatchMaster(root, { workingFinds: async () => (await workingCopy(['funds'])).funds, state: await syncState() });
+  });
+  await findQueue;
   await replayPendingChanges();
   return { reset: false };
 }
@@ -528,4 +600,3 @@ export function resetFolderPrimaryForTests() {
   clearTimeout(dataTimer);
 }
 
-export { hooks as folderHooks };

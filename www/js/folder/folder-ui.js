@@ -40,7 +40,7 @@ async function chooseFolder(statusLine) {
     if ((await handle.requestPermission({ mode: 'readwrite' })) !== 'granted') throw new Error(message('folder.writeRefused'));
     await setMeta('folderHandle', handle);
     setStatus(statusLine, message('folder.working'));
-    await activateFolder();
+    await activateFolder(handle);
     setStatus(statusLine, message('folder.chosen', { name: handle.name }), 'ok');
     document.getElementById('folder-setup')?.remove();
     reload();

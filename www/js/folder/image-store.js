@@ -13,6 +13,17 @@ export function pictureFileName(id, mimeType) {
   return base + extension;
 }
 
+// Ids that clean up to the same name (or differ only in case) must not share a file.
+function uniqueFileName(list, id, mimeType) {
+  const name = pictureFileName(id, mimeType);
+  const taken = (candidate) => list.some((entry) => entry.id !== id && entry.file.toLowerCase() === candidate.toLowerCase());
+  if (!taken(name)) return name;
+  const dot = name.lastIndexOf('.');
+  let hash = 2166136261;
+  for (const character of String(id)) hash = Math.imul(hash ^ character.charCodeAt(0), 16777619) >>> 0;
+  return `${name.slice(0, dot)}-${hash.toString(36)}${name.slice(dot)}`;
+}
+
 function emptyManifest() {
   const now = new Date().toISOString();
   return { format: 'quarnel-folder-images', version: 2, createdAt: now, updatedAt: now, source: 'folder-primary', fundImages: [], coinImages: [] };
@@ -37,17 +48,21 @@ export function createImageStore(getRoot) {
     return manifest;
   }
 
-  let unsaved = false;
+  // Changes to the in-memory index, and how many of them the file on disk holds: a change made
+  // while a write runs is not counted as written.
+  let changes = 0;
+  let written = 0;
 
   async function save() {
+    const upTo = changes;
     manifest.updatedAt = new Date().toISOString();
     await writeJsonVerified(await getRoot(), IMAGE_MANIFEST, manifest);
-    unsaved = false;
+    written = Math.max(written, upTo);
   }
 
-  // Writes the index when entries were added without writing it.
+  // Writes the index when entries were changed without writing it.
   async function flushIndex() {
-    if (manifest && unsaved) await save();
+    if (manifest && changes > written) await save();
   }
 
   function entries(kind) {
@@ -67,7 +82,7 @@ export function createImageStore(getRoot) {
       }
       const list = entries(kind);
       const existing = list.findIndex((entry) => entry.id === row.id);
-      const file = existing >= 0 ? list[existing].file : pictureFileName(row.id, row.mimeType || row.blob.type);
+      const file = existing >= 0 ? list[existing].file : uniqueFileName(list, row.id, row.mimeType || row.blob.type);
       await writeBlobVerified(root, `${FOLDERS[kind]}/${file}`, row.blob);
       const entry = {
         id: row.id,
@@ -80,11 +95,13 @@ export function createImageStore(getRoot) {
       };
       if (existing >= 0) list[existing] = entry;
       else list.push(entry);
+      // The row the store keeps (without its picture) names the file it can be found under.
+      row.folderFile = file;
+      changes += 1;
       changed = true;
       results.push(true);
     }
-    if (changed && deferIndex) unsaved = true;
-    else if (changed) await save();
+    if (changed && !deferIndex) await save();
     return results;
   }
 
@@ -96,12 +113,22 @@ export function createImageStore(getRoot) {
     const known = new Set(list.map((entry) => entry.id));
     for (const row of rows) {
       if (known.has(row.id) || row.blob instanceof Blob) continue;
-      const file = row.folderFile || pictureFileName(row.id, row.mimeType);
-      const stored = await readFile(root, `${FOLDERS[kind]}/${file}`).catch(() => null);
+      // The name the file was written under: its own, or the id with any of the picture endings.
+      const candidates = row.folderFile ? [row.folderFile]
+        : ['image/jpeg', 'image/png', 'image/webp', 'image/gif'].map((type) => pictureFileName(row.id, type));
+      let file = null;
+      let stored = null;
+      for (const candidate of candidates) {
+        stored = await readFile(root, `${FOLDERS[kind]}/${candidate}`).catch(() => null);
+        if (stored) {
+          file = candidate;
+          break;
+        }
+      }
       if (!stored) continue;
       list.push({ id: row.id, fundId: row.fundId ?? null, coinTypeId: row.coinTypeId ?? null, file, size: stored.size,
         mimeType: row.mimeType || stored.type || 'image/jpeg', meta: { ...withoutPicture(row), folderFile: file } });
-      unsaved = true;
+      changes += 1;
     }
   }
 
@@ -112,6 +139,7 @@ export function createImageStore(getRoot) {
     if (index < 0) return;
     await removeFile(await getRoot(), `${FOLDERS[kind]}/${list[index].file}`);
     list.splice(index, 1);
+    changes += 1;
     await save();
   }
 
@@ -137,6 +165,6 @@ export function createImageStore(getRoot) {
   return {
     load, storeMany, remove, readMany, flushIndex, addMissingEntries,
     entries: (kind) => manifest?.[LISTS[kind]] ?? [],
-    forget: () => { manifest = null; unsaved = false; },
+    forget: () => { manifest = null; changes = 0; written = 0; },
   };
 }

@@ -30,7 +30,10 @@ export async function setMeta(key, value) {
 
 // Pending changes: {type: "fund" | "picture" | "deletePicture" | "data", kind?, id?}. One entry per
 // thing; a newer change of the same thing replaces the older one.
-const sameThing = (a, b) => a.type === b.type && (a.kind ?? null) === (b.kind ?? null) && (a.id ?? null) === (b.id ?? null);
+// A picture's store and delete are one thing: the newer one replaces the older.
+const thingType = (type) => (type === 'deletePicture' ? 'picture' : type);
+const sameThing = (a, b) => thingType(a.type) === thingType(b.type) && (a.kind ?? null) === (b.kind ?? null)
+  && (a.id ?? null) === (b.id ?? null);
 
 let sequence = 0;
 
@@ -57,6 +60,16 @@ export async function removePending(entry) {
     if (!list.length) store.put({ key: 'folderPrimaryDirty', value: false });
     return list.length;
   }, { durability: 'relaxed' });
+}
+
+// Drops whatever is pending for a thing that has just been written directly.
+export async function dropPending(change) {
+  await transaction(await open(), ['meta'], 'readwrite', async (tx) => {
+    const store = tx.objectStore('meta');
+    const list = (await request(store.get('pendingChanges')))?.value ?? [];
+    const kept = list.filter((other) => !sameThing(other, change));
+    if (kept.length !== list.length) store.put({ key: 'pendingChanges', value: kept });
+  });
 }
 
 export async function pendingChanges() {
