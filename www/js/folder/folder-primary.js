@@ -97,10 +97,13 @@ async function writeChange(change) {
     // Deleted while its file was written: the file must not bring it back.
     if (!current) await images.remove(change.kind, row.id);
   } else if (change.type === 'pictureIndex') {
-    // The index of pictures written without it: entries of rows whose files are in the folder.
-    for (const kind of ['fund', 'coin']) {
-      const rows = await transaction(await database(), [STORE_OF[kind]], 'readonly', (tx) => getAll(tx, STORE_OF[kind]));
-      await images.addMissingEntries(kind, rows);
+    // In this run the index in memory holds the new entries. After a cut-off run they are found
+    // again: rows whose files are in the folder but not in the index.
+    if (!images.hasUnsaved()) {
+      for (const kind of ['fund', 'coin']) {
+        const rows = await transaction(await database(), [STORE_OF[kind]], 'readonly', (tx) => getAll(tx, STORE_OF[kind]));
+        await images.addMissingEntries(kind, rows);
+      }
     }
     await images.flushIndex();
   } else if (change.type === 'deletePicture') {

@@ -164,6 +164,7 @@ export function createImageStore(getRoot) {
 
   return {
     load, storeMany, remove, readMany, flushIndex, addMissingEntries,
+    hasUnsaved: () => changes > written,
     entries: (kind) => manifest?.[LISTS[kind]] ?? [],
     forget: () => { manifest = null; changes = 0; written = 0; },
   };
