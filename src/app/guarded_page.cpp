@@ -80,13 +80,17 @@ GuardedPage::GuardedPage(QWebEngineProfile *profile, QObject *parent) : QWebEngi
 bool GuardedPage::acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame)
 {
     if (isInternalOrigin(url)) {
-        // This engine crashes when a reloaded document restores a folder handle that was granted
-        // earlier in the same run, so the loaded page is never reloaded; it restarts in place.
-        if (isMainFrame && type == NavigationTypeReload && isInternalOrigin(this->url())) {
-            Q_EMIT reloadRefused();
-            return false;
-        }
-        return true;
+        // This engine crashes when a new document restores a folder handle that was granted earlier
+        // in the same run, so the loaded page is never replaced (a reload arrives here as a
+        // redirect or a reload); it restarts in place. A jump to an anchor stays in the document.
+        if (!isMainFrame || !isInternalOrigin(this->url()))
+            return true;
+        const bool anchorOnly = type == NavigationTypeLinkClicked && url.hasFragment()
+                                && url.adjusted(QUrl::RemoveFragment) == this->url().adjusted(QUrl::RemoveFragment);
+        if (anchorOnly)
+            return true;
+        Q_EMIT reloadRefused();
+        return false;
     }
     // about:blank and srcdoc frames belong to the page's own document.
     if (!isMainFrame && url.scheme() == QLatin1String("about"))

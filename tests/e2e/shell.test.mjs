@@ -111,6 +111,19 @@ describe('page shell', () => {
     assert.deepEqual(shown, { text: '<img src=x onerror="window.hacked=1">', images: 0, hacked: null });
   });
 
+  test('a reload is refused by the window and the page starts anew in place', async () => {
+    const { page } = current();
+    await page.evaluate(() => {
+      window.__samePage = true;
+      window.__restarts = 0;
+      window.addEventListener('quarnel:reload-requested', () => { window.__restarts += 1; });
+      location.reload();
+    });
+    await page.waitForFunction(() => window.__restarts === 1 && document.documentElement.dataset.ready === 'true');
+    assert.equal(await page.evaluate(() => window.__samePage), true, 'the document was not replaced');
+    assert.deepEqual(await visibleViews(page), ['dashboard']);
+  });
+
   test('switching to English starts the page anew in English', async () => {
     await current().page.click('#more-button');
     await current().page.click('#more-menu [data-nav-view="settings"]');

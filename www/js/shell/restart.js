@@ -7,7 +7,10 @@ export function onRestart(handler) {
 }
 
 export async function restartPage() {
-  if (!restartHandler) throw new Error('Die Seite kann noch nicht neu gestartet werden.');
+  if (!restartHandler) {
+    console.error('[Start] Neustart angefordert, bevor die Seite gestartet ist.');
+    return;
+  }
   await restartHandler();
 }
 
