@@ -55,11 +55,26 @@ export function makeManifest(batches, revision) {
   };
 }
 
+// Batches read back from files written in this run. A batch file is never rewritten, so its name
+// identifies its content; the next change of a find in it needs no read.
+const recentBatches = new Map();
+const RECENT_LIMIT = 16;
+
+function remember(file, items) {
+  recentBatches.delete(file);
+  recentBatches.set(file, items);
+  if (recentBatches.size > RECENT_LIMIT) recentBatches.delete(recentBatches.keys().next().value);
+}
+
 async function writeBatch(root, items, position) {
   const file = batchFileName(position);
-  await writeJsonVerified(root, `${FUNDS_DIR}/${file}`, {
+  const readBack = await writeJsonVerified(root, `${FUNDS_DIR}/${file}`, {
     format: 'quarnel-fund-batch', version: 1, updatedAt: new Date().toISOString(), file, count: items.length, items,
   });
+  if (!isValidBatch(readBack) || readBack.items.length !== items.length) {
+    throw new Error(message('folder.batchCountMismatch', { name: file }));
+  }
+  remember(file, readBack.items);
   return { file, ids: items.map((find) => String(find.id)), count: items.length };
 }
 
@@ -76,6 +91,7 @@ let known = { root: null, manifest: null };
 
 export function forgetFundManifest() {
   known = { root: null, manifest: null };
+  recentBatches.clear();
 }
 
 async function writeManifestChecked(root, manifest) {
@@ -233,6 +249,7 @@ export async function writeFindChange(root, manifest, id, find, state) {
   const batches = manifest.batches.map((entry) => ({ ...entry, ids: [...entry.ids] }));
   const index = batches.findIndex((entry) => entry.ids.includes(key));
   const readItems = async (entry) => {
+    if (known.root === root && recentBatches.has(entry.file)) return [...recentBatches.get(entry.file)];
     const batch = await readJson(root, `${FUNDS_DIR}/${entry.file}`);
     if (!isValidBatch(batch)) throw new Error(message('folder.batchCountMismatch', { name: entry.file }));
     return batch.items;
