@@ -1,3 +1,5 @@
+import { message } from '../i18n/message.js';
+
 // The desktop host's command bridge. Its presence (an object with an invoke operation) is how
 // the page knows it runs in the desktop program; the platform is then "windows".
 
@@ -17,7 +19,7 @@ export function platformName() {
 // Calls a host command. Rejects with the host's German message as an Error.
 export async function invokeHost(name, args = {}) {
   const bridge = internals();
-  if (!bridge) throw new Error('Der Desktop-Host ist nicht verfügbar.');
+  if (!bridge) throw new Error(message('host.unavailable'));
   try {
     return await bridge.invoke(name, args);
   } catch (reason) {

@@ -14,6 +14,9 @@ async function read(storeName, work) {
   return transaction(await database(), [storeName], 'readonly', (tx) => work(tx));
 }
 
+const readOne = async (storeName, id) => (await read(storeName, (tx) => getOne(tx, storeName, id))) ?? null;
+const readAll = (storeName) => read(storeName, (tx) => getAll(tx, storeName));
+
 // Settings
 
 export async function getSettings() {
@@ -33,11 +36,11 @@ export async function saveSettings(record) {
 // Categories
 
 export async function getCategory(id) {
-  return withFixedCategoryRules(await read('categories', (tx) => getOne(tx, 'categories', id))) ?? null;
+  return withFixedCategoryRules(await readOne('categories', id));
 }
 
 export async function getCategories() {
-  return (await read('categories', (tx) => getAll(tx, 'categories'))).map(withFixedCategoryRules);
+  return (await readAll('categories')).map(withFixedCategoryRules);
 }
 
 export async function saveCategory(category) {
@@ -80,11 +83,11 @@ export async function deleteCategory(id) {
 // Owners
 
 export async function getOwner(id) {
-  return (await read('owners', (tx) => getOne(tx, 'owners', id))) ?? null;
+  return readOne('owners', id);
 }
 
 export async function getOwners() {
-  return read('owners', (tx) => getAll(tx, 'owners'));
+  return readAll('owners');
 }
 
 export async function saveOwner(owner) {
@@ -107,11 +110,11 @@ export async function deleteOwner(id) {
 // Coin types
 
 export async function getCoinType(id) {
-  return (await read('coinTypes', (tx) => getOne(tx, 'coinTypes', id))) ?? null;
+  return readOne('coinTypes', id);
 }
 
 export async function getCoinTypes() {
-  return read('coinTypes', (tx) => getAll(tx, 'coinTypes'));
+  return readAll('coinTypes');
 }
 
 export async function getCoinTypeBySourceKey(key) {
@@ -144,11 +147,11 @@ export async function deleteCoinType(id, { trackChange = false } = {}) {
 // Finds
 
 export async function getFunds() {
-  return read('funds', (tx) => getAll(tx, 'funds'));
+  return readAll('funds');
 }
 
 export async function getFund(id) {
-  return (await read('funds', (tx) => getOne(tx, 'funds', id))) ?? null;
+  return readOne('funds', id);
 }
 
 const valueOrNull = (value) => (value === undefined ? null : value);
