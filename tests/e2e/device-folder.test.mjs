@@ -105,9 +105,9 @@ test('choosing a folder that holds data fills the working copy from it', async (
   }
 });
 
-// Known open fault: in about one run in ten, one find whose save had returned is missing after a
-// kill. Until it is found, the test runs and reports without failing the suite.
-test('a killed program loses no find whose save returned', { todo: 'rarely loses one find after a kill' }, async () => {
+// A kill now and then leaves the engine's database damaged, and the engine then starts with an
+// empty one: the folder prompt comes back and the folder alone must hold every returned save.
+test('a killed program loses no find whose save returned', async () => {
   const home = makeHome();
   const folder = join(home, 'Fundordner');
   mkdirSync(folder);

@@ -8,6 +8,7 @@ import { freshStore } from '../support/store-env.mjs';
 import * as store from '../../www/js/store/index.js';
 import { closeDatabaseForTests } from '../../www/js/store/db-core.js';
 import * as folder from '../../www/js/folder/folder-primary.js';
+import { createImageStore } from '../../www/js/folder/image-store.js';
 import { closeMetaForTests, pendingChanges } from '../../www/js/folder/storage-meta.js';
 
 const FUNDS = 'Quarnel/data/funds';
@@ -248,17 +249,27 @@ describe('activation and reset', () => {
     assert.equal(root.faults.writes.filter((path) => path.startsWith('Quarnel/fund-images/')).length, 5);
   });
 
-  test('a picture whose index entry was not written yet is indexed after a cut-off run', async () => {
+  test('a save returns only once its find and picture are in the folder', async () => {
+    // The engine may discard the working copy after a crash; the folder alone must hold it.
     await store.saveFund(find('a'));
     await store.saveImage({ id: 'spät', fundId: 'a', filename: 's.jpg', order: 0, mimeType: 'image/jpeg', blob: new Blob([new Uint8Array([4, 2])], { type: 'image/jpeg' }) });
-    // The run ends before the index is written: the file is there, the entry is not.
-    await assert.rejects(root.readText('Quarnel/images-manifest.json'), { name: 'NotFoundError' });
-    assert.ok(await root.readText('Quarnel/fund-images/sp_t.jpg'));
-    await restart(root);
-    await settle();
+    assert.deepEqual((await folderFinds(root)).finds.map((f) => f.id), ['a']);
     const index = await readJson(root, 'Quarnel/images-manifest.json');
-    assert.deepEqual(index.fundImages.map((e) => [e.id, e.file, e.size]), [['spät', 'sp_t.jpg', 2]]);
-    assert.deepEqual([...new Uint8Array(await (await store.getImage('spät')).blob.arrayBuffer())], [4, 2]);
+    assert.deepEqual(index.fundImages.map((e) => [e.id, e.fundId, e.file, e.size]), [['spät', 'a', 'sp_t.jpg', 2]]);
+    assert.deepEqual([...new Uint8Array(await root.readFile('Quarnel/fund-images/sp_t.jpg'))], [4, 2]);
+  });
+
+  test('pictures added at the same time share the index writes, and each is indexed when it returns', async () => {
+    const pictures = createImageStore(async () => root);
+    root.faults.writes.length = 0;
+    const ids = ['p1', 'p2', 'p3', 'p4', 'p5'];
+    await Promise.all(ids.map(async (id, i) => {
+      await pictures.storeMany('fund', [{ id, fundId: 'a', mimeType: 'image/jpeg', blob: new Blob([new Uint8Array([i])], { type: 'image/jpeg' }) }]);
+      const indexed = (await readJson(root, 'Quarnel/images-manifest.json')).fundImages.map((e) => e.id);
+      assert.ok(indexed.includes(id), `${id} returned before it was indexed`);
+    }));
+    const indexWrites = root.faults.writes.filter((path) => path === 'Quarnel/images-manifest.json').length;
+    assert.ok(indexWrites >= 1 && indexWrites < ids.length, `${indexWrites} index writes for ${ids.length} pictures`);
   });
 
   test('swap files left by a cut write are ignored', async () => {

@@ -187,12 +187,16 @@ export class MemoryFolderHandle extends MemoryEntry {
   }
 
   // Test helpers: read or place a file by its path below this folder.
-  async readText(path) {
+  async readFile(path) {
     let folder = this;
     const names = path.split('/');
     const fileName = names.pop();
     for (const name of names) folder = await folder.getDirectoryHandle(name);
-    return (await (await folder.getFileHandle(fileName)).getFile()).text();
+    return (await folder.getFileHandle(fileName)).getFile().then((file) => file.arrayBuffer());
+  }
+
+  async readText(path) {
+    return new TextDecoder().decode(await this.readFile(path));
   }
 
   async writeText(path, text) {

@@ -96,16 +96,6 @@ async function writeChange(change) {
     });
     // Deleted while its file was written: the file must not bring it back.
     if (!current) await images.remove(change.kind, row.id);
-  } else if (change.type === 'pictureIndex') {
-    // In this run the index in memory holds the new entries. After a cut-off run they are found
-    // again: rows whose files are in the folder but not in the index.
-    if (!images.hasUnsaved()) {
-      for (const kind of ['fund', 'coin']) {
-        const rows = await transaction(await database(), [STORE_OF[kind]], 'readonly', (tx) => getAll(tx, STORE_OF[kind]));
-        await images.addMissingEntries(kind, rows);
-      }
-    }
-    await images.flushIndex();
   } else if (change.type === 'deletePicture') {
     await images.remove(change.kind, change.id);
   } else if (change.type === 'data') {
@@ -125,7 +115,8 @@ async function writeAllDataFiles() {
 
 
 // Records the change (durably, before the caller's save returns), then writes it through the
-// queue when the folder can be written. A failure keeps it pending.
+// queue when the folder can be written. A failure keeps it pending. The returned promise settles
+// once this change's turn in the queue is over, and never rejects.
 async function handOver(change, queueName) {
   const entry = await addPending(change);
   const run = async () => {
@@ -142,8 +133,10 @@ async function handOver(change, queueName) {
     }
   };
   // A failure never stops the queue: later changes still run.
-  if (queueName === 'find') findQueue = findQueue.then(run, run).catch(() => {});
-  else dataQueue = dataQueue.then(run, run).catch(() => {});
+  const done = (queueName === 'find' ? findQueue : dataQueue).then(run, run).catch(() => {});
+  if (queueName === 'find') findQueue = done;
+  else dataQueue = done;
+  return done;
 }
 
 // Writes every change that waits for the folder, oldest first. Returns how many remain.
@@ -164,17 +157,6 @@ export async function replayPendingChanges() {
   findQueue = findQueue.then(run, run).catch((error) => console.error('Quarnel Geräteordner:', error));
   await findQueue;
   return (await pendingChanges()).length;
-}
-
-const INDEX_DELAY_MS = 400;
-let indexTimer = null;
-
-function scheduleIndexWrite() {
-  clearTimeout(indexTimer);
-  indexTimer = setTimeout(() => {
-    indexTimer = null;
-    handOver({ type: 'pictureIndex' }, 'data');
-  }, INDEX_DELAY_MS);
 }
 
 function scheduleDataWrite() {
@@ -198,15 +180,10 @@ const hooks = {
     const pictures = rows.filter((row, i) => withPictures[i]);
     if (await canWrite()) {
       try {
-        // One picture: its file now, the index a moment later (several adds share one index
-        // write). The pending entry keeps the index change until it is written.
-        const single = pictures.length === 1;
-        await images.storeMany(kind, pictures, { deferIndex: single });
+        // The file and the index entry are on disk before the save returns: the working copy
+        // alone is no safe place, the engine may drop it after a crash.
+        await images.storeMany(kind, pictures);
         for (const row of pictures) await dropPending({ type: 'picture', kind, id: row.id });
-        if (single) {
-          await addPending({ type: 'pictureIndex' });
-          scheduleIndexWrite();
-        }
         return withPictures;
       } catch (error) {
         console.error('Quarnel Geräteordner: Bild konnte nicht gespeichert werden.', error);
@@ -236,6 +213,8 @@ const hooks = {
     }
     await addPending({ type: 'deletePicture', kind, id: row.id });
   },
+  // The save returns once its find is in the folder (when the folder can be written now), not
+  // only in the working copy: the engine may discard its whole database after a crash.
   async fundChanged(id) {
     await handOver({ type: 'fund', id }, 'find');
   },
@@ -567,11 +546,6 @@ export async function fixWriteAccess() {
 
 // Runs a scheduled data write now and waits for both queues (restores and tests).
 export async function flushFolderWrites() {
-  if (indexTimer) {
-    clearTimeout(indexTimer);
-    indexTimer = null;
-    await handOver({ type: 'pictureIndex' }, 'data');
-  }
   if (dataTimer) {
     clearTimeout(dataTimer);
     dataTimer = null;
@@ -592,8 +566,6 @@ export function useFolderForTests(handle, { enable = true } = {}) {
 
 // Tests only.
 export function resetFolderPrimaryForTests() {
-  clearTimeout(indexTimer);
-  indexTimer = null;
   forgetFundManifest();
   root = null;
   enabled = false;

@@ -52,26 +52,41 @@ export function createImageStore(getRoot) {
   // while a write runs is not counted as written.
   let changes = 0;
   let written = 0;
+  // One index write at a time. Changes made while one runs share the single write that follows
+  // it, so pictures added together cost one index write, and each caller still returns only once
+  // a write that holds its entry is verified on disk.
+  let running = null;
+  let following = null;
 
-  async function save() {
+  async function writeIndex() {
     const upTo = changes;
     manifest.updatedAt = new Date().toISOString();
     await writeJsonVerified(await getRoot(), IMAGE_MANIFEST, manifest);
     written = Math.max(written, upTo);
   }
 
-  // Writes the index when entries were changed without writing it.
-  async function flushIndex() {
-    if (manifest && changes > written) await save();
+  function save() {
+    if (following) return following;
+    const begin = () => {
+      following = null;
+      const run = writeIndex();
+      running = run;
+      run.catch(() => {}).then(() => {
+        if (running === run) running = null;
+      });
+      return run;
+    };
+    if (!running) return begin();
+    following = running.then(begin, begin);
+    return following;
   }
 
   function entries(kind) {
     return manifest[LISTS[kind]];
   }
 
-  // Writes the pictures of many rows and the index once (or, with deferIndex, leaves the index to
-  // a later flushIndex). Returns, per row, whether it is stored.
-  async function storeMany(kind, rows, { deferIndex = false } = {}) {
+  // Writes the pictures of many rows, then the index once. Returns, per row, whether it is stored.
+  async function storeMany(kind, rows) {
     await load();
     const root = await getRoot();
     const results = [];
@@ -101,35 +116,8 @@ export function createImageStore(getRoot) {
       changed = true;
       results.push(true);
     }
-    if (changed && !deferIndex) await save();
+    if (changed) await save();
     return results;
-  }
-
-  // After a cut-off run: pictures whose files were written but whose index entry was not.
-  async function addMissingEntries(kind, rows) {
-    await load();
-    const root = await getRoot();
-    const list = entries(kind);
-    const known = new Set(list.map((entry) => entry.id));
-    for (const row of rows) {
-      if (known.has(row.id) || row.blob instanceof Blob) continue;
-      // The name the file was written under: its own, or the id with any of the picture endings.
-      const candidates = row.folderFile ? [row.folderFile]
-        : ['image/jpeg', 'image/png', 'image/webp', 'image/gif'].map((type) => pictureFileName(row.id, type));
-      let file = null;
-      let stored = null;
-      for (const candidate of candidates) {
-        stored = await readFile(root, `${FOLDERS[kind]}/${candidate}`).catch(() => null);
-        if (stored) {
-          file = candidate;
-          break;
-        }
-      }
-      if (!stored) continue;
-      list.push({ id: row.id, fundId: row.fundId ?? null, coinTypeId: row.coinTypeId ?? null, file, size: stored.size,
-        mimeType: row.mimeType || stored.type || 'image/jpeg', meta: { ...withoutPicture(row), folderFile: file } });
-      changes += 1;
-    }
   }
 
   async function remove(kind, id) {
@@ -163,8 +151,7 @@ export function createImageStore(getRoot) {
   }
 
   return {
-    load, storeMany, remove, readMany, flushIndex, addMissingEntries,
-    hasUnsaved: () => changes > written,
+    load, storeMany, remove, readMany,
     entries: (kind) => manifest?.[LISTS[kind]] ?? [],
     forget: () => { manifest = null; changes = 0; written = 0; },
   };
