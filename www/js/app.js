@@ -8,11 +8,11 @@ import { message } from './i18n/message.js';
 import { fillAboutPage } from './shell/about-page.js';
 import { refreshState, renderAll } from './shell/app-state.js';
 import { restoreDriveSession } from './shell/drive-start.js';
-import { installFindCountLine } from './shell/find-count.js';
 import { insertLanguageChoice } from './shell/language-choice.js';
 import { installMoreMenu } from './shell/more-menu.js';
 import { currentView, installNavigation, onViewShown, showView } from './shell/navigation.js';
 import { onRestart } from './shell/restart.js';
+import { installOverview, relabelOverview } from './overview/index.js';
 import { announceDbReady, closeDatabase, initDB } from './store/index.js';
 
 let translator = null;
@@ -56,6 +56,7 @@ async function restart() {
   await closeDatabase();
   translator.translateNow();
   labelControls();
+  relabelOverview();
   document.getElementById('language-choice')?.remove();
   insertLanguageChoice(i18n);
   await loadAll();
@@ -68,7 +69,7 @@ async function start() {
   translator = startPageTranslation();
   labelControls();
   installExternalLinks();
-  installFindCountLine(i18n);
+  installOverview();
   showView('dashboard');
   const menu = { choose: null };
   installMoreMenu({

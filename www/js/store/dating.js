@@ -30,9 +30,12 @@ export function yearRange(find) {
 }
 
 // The mean of the range, halves rounded towards positive infinity.
-export function representativeYear(find) {
-  const range = yearRange(find);
+export function yearOfRange(range) {
   return range ? Math.floor((range.from + range.to) / 2 + 0.5) : null;
+}
+
+export function representativeYear(find) {
+  return yearOfRange(yearRange(find));
 }
 
 // "263 Jahre alt", "ca. 126 Jahre", "226-326 Jahre", or "" for any other dating text.

@@ -1,0 +1,65 @@
+// The overview: filter controls, the list of finds, and the page-wide filter other views use.
+import { appState, onRenderAll, onStateRefreshed } from '../shell/app-state.js';
+import { onViewShown, showView } from '../shell/navigation.js';
+import { getOwners } from '../store/index.js';
+import {
+  categoryLabeller, compareFunds, effectiveFundgangId, filterAndSortFunds, isPreciousFund, matchesFund,
+  representativeYear, yearRange,
+} from './fund-filter.js';
+import {
+  fillCategoryOptions, fillOwnerOptions, installFilterControls, labelFilterControls, overviewCriteria, resetFilterControls,
+  setWalkFilter,
+} from './overview-controls.js';
+import { filteredFunds, installFindList, onFindAction, renderFunds, resetFundPageAndRender } from './overview-list.js';
+import { installPinchZoom } from './pinch-zoom.js';
+
+export { filteredFunds, labelFilterControls as relabelOverview, onFindAction, renderFunds, resetFundPageAndRender };
+
+// The context the shared filter gets when a caller names none: the category labels and the
+// overview's Owner and precious-metal choices.
+function defaultContext() {
+  return { labelOf: categoryLabeller(appState.categories), controls: overviewCriteria().controls };
+}
+
+export const QuarnelFundFilter = Object.freeze({
+  filterAndSortFunds: (finds, criteria = {}, context = defaultContext()) => filterAndSortFunds(finds, criteria, context),
+  matchesFund: (find, criteria = {}, context = defaultContext()) => matchesFund(find, criteria, context),
+  compareFunds,
+  yearRange,
+  representativeYear,
+  effectiveFundgangId,
+  isPreciousFund,
+});
+
+// The Walk history offers to list a Walk's finds: the overview with that Walk chosen.
+export function showFundgangFinds(id, label) {
+  showView('overview');
+  setWalkFilter(id, label);
+  return resetFundPageAndRender();
+}
+
+async function refreshOwners() {
+  try {
+    appState.owners = await getOwners();
+  } catch (error) {
+    console.warn('[Übersicht] Pächter konnten nicht gelesen werden:', error);
+  }
+  fillOwnerOptions(appState.owners);
+}
+
+export function installOverview() {
+  installFindList();
+  installFilterControls({ onChange: () => resetFundPageAndRender(), refreshOwners });
+  document.getElementById('overview-reset').addEventListener('click', () => {
+    resetFilterControls();
+    resetFundPageAndRender();
+  });
+  onStateRefreshed((state) => {
+    fillCategoryOptions(state.categories);
+    fillOwnerOptions(state.owners);
+  });
+  onRenderAll(() => renderFunds());
+  onViewShown('overview', () => refreshOwners());
+  installPinchZoom(document.getElementById('view-overview'));
+  globalThis.QuarnelFundFilter = QuarnelFundFilter;
+}
