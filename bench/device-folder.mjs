@@ -54,16 +54,20 @@ try {
     }));
     await store.restoreAll({ funds: await store.getFunds(), images: rows });
     await store.waitForPendingFundWrites();
-    // Pictures are added one after another, as to a find in the editor; the picture index they
-    // share is written once they are all in (the wait is part of the time).
+    // Pictures are added one after another, as to a find in the editor: the time until each add
+    // returns (file and journal entry on disk), and the same with the index write that folds them
+    // in afterwards shared out over the ten.
     const addTimes = [];
+    const foldedTimes = [];
     for (let round = 0; round < 3; round += 1) {
       const start = performance.now();
       for (let i = 0; i < 10; i += 1) {
+        const one = performance.now();
         await store.saveImage({ id: `neu-${round}-${i}`, fundId: finds[round * 10 + i].id, filename: 'neu.jpg', order: 1, mimeType: 'image/jpeg', blob: new Blob([pictureBytes], { type: 'image/jpeg' }) });
+        addTimes.push(performance.now() - one);
       }
       await store.waitForPendingFundWrites();
-      addTimes.push((performance.now() - start) / 10);
+      foldedTimes.push((performance.now() - start) / 10);
     }
     const fileTimes = [];
     for (let i = 0; i < 7; i += 1) {
@@ -75,7 +79,7 @@ try {
     }
     await root.removeEntry('bench-probe', { recursive: true });
     await store.waitForPendingFundWrites();
-    return { save: median(saveTimes), plain: median(plainTimes), add: median(addTimes), file: median(fileTimes) };
+    return { save: median(saveTimes), plain: median(plainTimes), add: median(addTimes), folded: median(foldedTimes), file: median(fileTimes) };
   });
   // Start-up refill: the working copy is marked as not current, and the page starts anew in place
   // (the same start sequence as at a program start), so it is rebuilt from the folder.
@@ -92,7 +96,8 @@ try {
 
   const f = (ms) => `${ms.toFixed(1)} ms`;
   console.log(`save one find (20,000 in the folder): ${f(results.save)}; same bytes written plainly ${f(results.plain)}; ratio ${(results.save / results.plain).toFixed(2)}`);
-  console.log(`add one picture (30,000 in the folder; ten added in a row, index and data files written): ${f(results.add)} per picture; picture file alone ${f(results.file)}; ratio ${(results.add / results.file).toFixed(2)}`);
+  console.log(`add one picture (30,000 in the folder): ${f(results.add)} until the add returns; picture file alone ${f(results.file)}; ratio ${(results.add / results.file).toFixed(2)}`);
+  console.log(`  with the index write of ten adds shared out: ${f(results.folded)} per picture; ratio ${(results.folded / results.file).toFixed(2)}`);
   console.log(`start-up refill of ${refill.finds} finds and ${refill.pictures} picture entries: quarnel:db-ready after ${f(refill.dbReady)}`);
 } finally {
   removeHome(home);

@@ -112,14 +112,17 @@ test('a killed program loses no find whose save returned', async () => {
   const folder = join(home, 'Fundordner');
   mkdirSync(folder);
   const returned = new Set();
+  let host = null;
   try {
     for (let round = 0; round < 20; round += 1) {
-      const host = await launchHost({ home, env: { QUARNEL_PICK_PATH: folder } });
+      host = await launchHost({ home, env: { QUARNEL_PICK_PATH: folder } });
       // Every find saved in an earlier round is in the working copy at once.
       const present = await host.page.evaluate(async () => (await (await import('/js/store/index.js')).getFunds()).map((f) => f.id));
       for (const id of returned) assert.ok(present.includes(id), `round ${round}: ${id} is missing from the working copy`);
       // The changes that waited reach the folder once access is granted.
       await host.page.waitForFunction(async () => (await (await import('/js/folder/storage-meta.js')).pendingChanges()).length === 0, { timeout: 30_000 });
+      // Picture entries of a cut-off run wait in the journal until the index is written.
+      await host.page.evaluate(async () => (await import('/js/store/index.js')).waitForPendingFundWrites());
       const content = folderContent(folder);
       const indexed = new Set(content.pictures.map((entry) => entry.id));
       for (const id of returned) {
@@ -152,6 +155,7 @@ test('a killed program loses no find whose save returned', async () => {
     // Swap files may be left by the kills; nothing above counted them as data.
     assert.ok(swaps.every((name) => !folderContent(folder).manifest.batches.some((entry) => entry.file === name)));
   } finally {
+    await host?.stop('SIGKILL');
     removeHome(home);
   }
 });

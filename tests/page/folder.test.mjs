@@ -8,7 +8,7 @@ import { freshStore } from '../support/store-env.mjs';
 import * as store from '../../www/js/store/index.js';
 import { closeDatabaseForTests } from '../../www/js/store/db-core.js';
 import * as folder from '../../www/js/folder/folder-primary.js';
-import { createImageStore } from '../../www/js/folder/image-store.js';
+import { createImageStore, IMAGE_JOURNAL } from '../../www/js/folder/image-store.js';
 import { closeMetaForTests, pendingChanges } from '../../www/js/folder/storage-meta.js';
 
 const FUNDS = 'Quarnel/data/funds';
@@ -254,22 +254,53 @@ describe('activation and reset', () => {
     await store.saveFund(find('a'));
     await store.saveImage({ id: 'spät', fundId: 'a', filename: 's.jpg', order: 0, mimeType: 'image/jpeg', blob: new Blob([new Uint8Array([4, 2])], { type: 'image/jpeg' }) });
     assert.deepEqual((await folderFinds(root)).finds.map((f) => f.id), ['a']);
-    const index = await readJson(root, 'Quarnel/images-manifest.json');
-    assert.deepEqual(index.fundImages.map((e) => [e.id, e.fundId, e.file, e.size]), [['spät', 'a', 'sp_t.jpg', 2]]);
     assert.deepEqual([...new Uint8Array(await root.readFile('Quarnel/fund-images/sp_t.jpg'))], [4, 2]);
+    // A run cut off now: the next one reads the picture's entry from the folder, and its first
+    // flush writes the index with it and drops the journal.
+    const nextRun = createImageStore(async () => root);
+    await nextRun.load();
+    assert.deepEqual(nextRun.entries('fund').map((e) => [e.id, e.fundId, e.file, e.size]), [['spät', 'a', 'sp_t.jpg', 2]]);
+    // That run starts without write access while a find change waits, so the start keeps the
+    // working copy as it is; access comes back later.
+    root.faults.permission = 'prompt';
+    await store.saveFund(find('b'));
+    await restart(root);
+    root.faults.permission = 'granted';
+    await folder.replayPendingChanges();
+    await settle();
+    const index = await readJson(root, 'Quarnel/images-manifest.json');
+    assert.deepEqual(index.fundImages.map((e) => e.id), ['spät']);
+    await assert.rejects(root.readText(IMAGE_JOURNAL), { name: 'NotFoundError' });
   });
 
-  test('pictures added at the same time share the index writes, and each is indexed when it returns', async () => {
+  test('single adds are journalled together and folded into the index once', async () => {
     const pictures = createImageStore(async () => root);
     root.faults.writes.length = 0;
     const ids = ['p1', 'p2', 'p3', 'p4', 'p5'];
     await Promise.all(ids.map(async (id, i) => {
       await pictures.storeMany('fund', [{ id, fundId: 'a', mimeType: 'image/jpeg', blob: new Blob([new Uint8Array([i])], { type: 'image/jpeg' }) }]);
-      const indexed = (await readJson(root, 'Quarnel/images-manifest.json')).fundImages.map((e) => e.id);
-      assert.ok(indexed.includes(id), `${id} returned before it was indexed`);
+      const journalled = (await readJson(root, IMAGE_JOURNAL)).changes.map((change) => change.entry.id);
+      assert.ok(journalled.includes(id), `${id} returned before it was recorded`);
     }));
-    const indexWrites = root.faults.writes.filter((path) => path === 'Quarnel/images-manifest.json').length;
-    assert.ok(indexWrites >= 1 && indexWrites < ids.length, `${indexWrites} index writes for ${ids.length} pictures`);
+    const writesOf = (path) => root.faults.writes.filter((written) => written === path).length;
+    assert.ok(writesOf(IMAGE_JOURNAL) >= 1 && writesOf(IMAGE_JOURNAL) < ids.length, `${writesOf(IMAGE_JOURNAL)} journal writes`);
+    assert.equal(writesOf('Quarnel/images-manifest.json'), 0);
+    await pictures.remove('fund', 'p2');
+    await pictures.flushIndex();
+    assert.equal(writesOf('Quarnel/images-manifest.json'), 1);
+    assert.deepEqual((await readJson(root, 'Quarnel/images-manifest.json')).fundImages.map((e) => e.id), ['p1', 'p3', 'p4', 'p5']);
+    await assert.rejects(root.readText(IMAGE_JOURNAL), { name: 'NotFoundError' });
+  });
+
+  test('a journal that cannot be written keeps the picture pending in the working copy', async () => {
+    await store.saveFund(find('a'));
+    root.faults.failWrite = (path) => path === IMAGE_JOURNAL;
+    await store.saveImage({ id: 'j', fundId: 'a', filename: 'j.jpg', order: 0, mimeType: 'image/jpeg', blob: new Blob([new Uint8Array([7])], { type: 'image/jpeg' }) });
+    assert.ok((await pendingChanges()).some((change) => change.type === 'picture' && change.id === 'j'));
+    root.faults.failWrite = null;
+    await folder.replayPendingChanges();
+    assert.deepEqual(await pendingChanges(), []);
+    assert.deepEqual((await readJson(root, 'Quarnel/images-manifest.json')).fundImages.map((e) => e.id), ['j']);
   });
 
   test('swap files left by a cut write are ignored', async () => {

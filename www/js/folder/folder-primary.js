@@ -19,7 +19,7 @@ const STORE_OF = { fund: 'images', coin: 'coinImages' };
 
 let root = null;
 let enabled = false;
-const images = createImageStore(async () => root);
+const images = createImageStore(async () => root, { canWrite: () => canWrite() });
 let findQueue = Promise.resolve();
 let dataQueue = Promise.resolve();
 let dataTimer = null;
@@ -152,6 +152,8 @@ export async function replayPendingChanges() {
         console.error('Quarnel Geräteordner: wartende Änderung konnte nicht geschrieben werden.', entry, error);
       }
     }
+    // Picture changes that a cut-off run left in the journal go into the index now.
+    await images.flushIndex().catch((error) => console.error('Quarnel Geräteordner: Bildindex konnte nicht geschrieben werden.', error));
     announce();
   };
   findQueue = findQueue.then(run, run).catch((error) => console.error('Quarnel Geräteordner:', error));
@@ -546,6 +548,7 @@ export async function fixWriteAccess() {
 
 // Runs a scheduled data write now and waits for both queues (restores and tests).
 export async function flushFolderWrites() {
+  if (await canWrite()) await images.flushIndex();
   if (dataTimer) {
     clearTimeout(dataTimer);
     dataTimer = null;

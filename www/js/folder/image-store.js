@@ -1,5 +1,5 @@
 // Pictures in the device folder: one file per picture and one index, images-manifest.json,
-// kept in memory for the page and written once per operation.
+// kept in memory for the page.
 import { message } from '../i18n/message.js';
 import { readFile, readJson, removeFile, writeBlobVerified, writeJsonVerified } from './folder-files.js';
 
@@ -36,61 +36,137 @@ function withoutPicture(row) {
 
 const isPicture = (value) => value instanceof Blob;
 
-export function createImageStore(getRoot) {
+// The index holds 30,000 entries and more; writing it for every added picture would make each
+// add cost a rewrite of megabytes. A single add is recorded first in a small journal beside the
+// index (written and checked before the add returns); the index itself is written a moment later,
+// for all the adds in between, and the journal is then emptied. Reading the folder merges the
+// journal into the index, so index and journal on disk always hold every returned change.
+export const IMAGE_JOURNAL = 'Quarnel/images-manifest-journal.json';
+const JOURNAL_FORMAT = 'quarnel-folder-images-journal';
+// Calls with more rows (restores, migrations) write the index directly, once.
+const JOURNAL_LIMIT = 1;
+const INDEX_DELAY_MS = 1000;
+
+function applyChange(manifest, change) {
+  const list = manifest[LISTS[change.kind]];
+  if (!list) return;
+  const id = change.removed ? change.id : change.entry?.id;
+  const at = list.findIndex((entry) => entry.id === id);
+  if (change.removed) {
+    if (at >= 0) list.splice(at, 1);
+  } else if (change.entry) {
+    if (at >= 0) list[at] = change.entry;
+    else list.push(change.entry);
+  }
+}
+
+// canWrite tells whether the folder can be written now; a folded index waits until it can.
+export function createImageStore(getRoot, { canWrite = async () => true } = {}) {
   let manifest = null;
+  // Changes that the index file on disk may not hold yet, oldest first; the journal holds them.
+  let journal = [];
+  let indexTimer = null;
+  // Every index and journal write runs in this chain, one after the other.
+  let tail = Promise.resolve();
+  // A journal or index write queued in the chain but not started: later callers share it.
+  const queued = { journal: null, index: null };
+
+  function inChain(name, work) {
+    if (queued[name]) return queued[name];
+    const run = tail.then(() => {
+      queued[name] = null;
+      return work();
+    });
+    queued[name] = run;
+    tail = run.catch(() => {});
+    return run;
+  }
 
   async function load({ force = false } = {}) {
     if (manifest && !force) return manifest;
-    const read = await readJson(await getRoot(), IMAGE_MANIFEST);
-    manifest = read && read.format === 'quarnel-folder-images' ? { ...emptyManifest(), ...read } : emptyManifest();
-    manifest.fundImages ??= [];
-    manifest.coinImages ??= [];
+    // Writes under way finish first: a forced read must see what they wrote.
+    await tail;
+    const root = await getRoot();
+    const read = await readJson(root, IMAGE_MANIFEST);
+    const loaded = read && read.format === 'quarnel-folder-images' ? { ...emptyManifest(), ...read } : emptyManifest();
+    loaded.fundImages ??= [];
+    loaded.coinImages ??= [];
+    const recorded = await readJson(root, IMAGE_JOURNAL).catch(() => null);
+    const changes = recorded?.format === JOURNAL_FORMAT && Array.isArray(recorded.changes) ? recorded.changes : [];
+    for (const change of changes) applyChange(loaded, change);
+    manifest = loaded;
+    journal = [...changes];
+    if (journal.length) scheduleIndex();
     return manifest;
   }
 
-  // Changes to the in-memory index, and how many of them the file on disk holds: a change made
-  // while a write runs is not counted as written.
-  let changes = 0;
-  let written = 0;
-  // One index write at a time. Changes made while one runs share the single write that follows
-  // it, so pictures added together cost one index write, and each caller still returns only once
-  // a write that holds its entry is verified on disk.
-  let running = null;
-  let following = null;
-
-  async function writeIndex() {
-    const upTo = changes;
-    manifest.updatedAt = new Date().toISOString();
-    await writeJsonVerified(await getRoot(), IMAGE_MANIFEST, manifest);
-    written = Math.max(written, upTo);
+  async function writeJournal() {
+    const root = await getRoot();
+    if (!journal.length) {
+      await removeFile(root, IMAGE_JOURNAL);
+      return;
+    }
+    await writeJsonVerified(root, IMAGE_JOURNAL, {
+      format: JOURNAL_FORMAT, version: 1, updatedAt: new Date().toISOString(), changes: journal,
+    });
   }
 
-  function save() {
-    if (following) return following;
-    const begin = () => {
-      following = null;
-      const run = writeIndex();
-      running = run;
-      run.catch(() => {}).then(() => {
-        if (running === run) running = null;
-      });
-      return run;
-    };
-    if (!running) return begin();
-    following = running.then(begin, begin);
-    return following;
+  // Writes the index with every change made so far, then the journal with those made meanwhile.
+  function writeIndex() {
+    clearTimeout(indexTimer);
+    indexTimer = null;
+    return inChain('index', async () => {
+      const current = manifest;
+      if (!current) return;
+      const upTo = journal.length;
+      current.updatedAt = new Date().toISOString();
+      await writeJsonVerified(await getRoot(), IMAGE_MANIFEST, current);
+      journal = journal.slice(upTo);
+      await writeJournal();
+    });
+  }
+
+  function scheduleIndex() {
+    clearTimeout(indexTimer);
+    indexTimer = setTimeout(async () => {
+      indexTimer = null;
+      // Without write access the journal keeps the changes until the next flush.
+      if (!(await canWrite())) return;
+      writeIndex().catch((error) => console.error('Quarnel Geräteordner: Bildindex konnte nicht geschrieben werden.', error));
+    }, INDEX_DELAY_MS);
+  }
+
+  // Records changes: a few in the journal, many in the index at once. Resolves once they are on
+  // disk, checked.
+  async function record(changes) {
+    journal.push(...changes);
+    if (changes.length > JOURNAL_LIMIT) {
+      await writeIndex();
+      return;
+    }
+    await inChain('journal', writeJournal);
+    scheduleIndex();
+  }
+
+  // Writes the index now when changes wait for it (before the folder is read as a whole).
+  async function flushIndex() {
+    // Reading the folder folds in a journal that a cut-off run left behind.
+    await load();
+    if (journal.length || indexTimer) await writeIndex();
+    await tail;
   }
 
   function entries(kind) {
     return manifest[LISTS[kind]];
   }
 
-  // Writes the pictures of many rows, then the index once. Returns, per row, whether it is stored.
+  // Writes the pictures of many rows, then records their entries. Returns, per row, whether it
+  // is stored.
   async function storeMany(kind, rows) {
     await load();
     const root = await getRoot();
     const results = [];
-    let changed = false;
+    const changes = [];
     for (const row of rows) {
       if (!isPicture(row.blob)) {
         throw new Error(message('folder.pictureWithoutData', { id: row.id }));
@@ -108,27 +184,25 @@ export function createImageStore(getRoot) {
         mimeType: row.mimeType || row.blob.type || 'image/jpeg',
         meta: { ...withoutPicture(row), folderFile: file },
       };
-      if (existing >= 0) list[existing] = entry;
-      else list.push(entry);
+      const change = { kind, entry };
+      applyChange(manifest, change);
+      changes.push(change);
       // The row the store keeps (without its picture) names the file it can be found under.
       row.folderFile = file;
-      changes += 1;
-      changed = true;
       results.push(true);
     }
-    if (changed) await save();
+    if (changes.length) await record(changes);
     return results;
   }
 
   async function remove(kind, id) {
     await load();
-    const list = entries(kind);
-    const index = list.findIndex((entry) => entry.id === id);
-    if (index < 0) return;
-    await removeFile(await getRoot(), `${FOLDERS[kind]}/${list[index].file}`);
-    list.splice(index, 1);
-    changes += 1;
-    await save();
+    const entry = entries(kind).find((item) => item.id === id);
+    if (!entry) return;
+    await removeFile(await getRoot(), `${FOLDERS[kind]}/${entry.file}`);
+    const change = { kind, id, removed: true };
+    applyChange(manifest, change);
+    await record([change]);
   }
 
   // Fills in pictures from files; any failure returns the row as stored.
@@ -151,8 +225,14 @@ export function createImageStore(getRoot) {
   }
 
   return {
-    load, storeMany, remove, readMany,
+    load, storeMany, remove, readMany, flushIndex,
     entries: (kind) => manifest?.[LISTS[kind]] ?? [],
-    forget: () => { manifest = null; changes = 0; written = 0; },
+    // A journal not yet folded into the index stays on disk and is read with the folder again.
+    forget: () => {
+      clearTimeout(indexTimer);
+      indexTimer = null;
+      manifest = null;
+      journal = [];
+    },
   };
 }
