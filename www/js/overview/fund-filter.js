@@ -71,6 +71,19 @@ function searchTextOf(find, labelOf) {
   return entry.search;
 }
 
+// Prepares the search texts of many finds in idle moments, a slice at a time, so that the first
+// keystroke after loading does not build 20,000 of them at once.
+export function prepareSearchTexts(finds, labelOf, { slice = 1000, idle = globalThis.requestIdleCallback } = {}) {
+  if (typeof idle !== 'function') return;
+  let next = 0;
+  const step = (deadline) => {
+    const end = Math.min(next + slice, finds.length);
+    for (; next < end && (deadline?.timeRemaining?.() ?? 1) > 0; next += 1) searchTextOf(finds[next], labelOf);
+    if (next < finds.length) idle(step);
+  };
+  idle(step);
+}
+
 // The category labels by id for the search, from the categories as stored.
 export function categoryLabeller(categories = []) {
   const names = new Map(categories.map((category) => [category.id, category.name]));
@@ -89,77 +102,90 @@ function parseYear(value) {
 
 const hasField = (record, name) => Object.prototype.hasOwnProperty.call(record, name);
 
-// Whether a find satisfies every given criterion. The context carries the category labels
-// (labelOf) and the overview's Owner and precious-metal choices (controls), which apply only
-// to criteria that carry a search field, as the overview's and the map's do.
-export function matchesFund(find, criteria = {}, context = {}) {
-  if (!find) return false;
-  const entry = derivedOf(find);
-  if (criteria.category && find.categoryId !== criteria.category) return false;
-  if (criteria.excludeUncategorized && (isAbsent(find.categoryId) || find.categoryId === 'uncategorized')) return false;
-  if (criteria.fundgang && entry.walk !== String(criteria.fundgang)) return false;
-  if (criteria.fundMonth && !text(find.fundDate).startsWith(criteria.fundMonth)) return false;
-  if (criteria.fundDay && text(find.fundDate) !== criteria.fundDay) return false;
-  if (criteria.dateFrom && !(text(find.fundDate) && text(find.fundDate) >= criteria.dateFrom)) return false;
-  if (criteria.dateTo && !(text(find.fundDate) && text(find.fundDate) <= criteria.dateTo)) return false;
-  if (typeof criteria.favorite === 'boolean' && (find.favorite === true) !== criteria.favorite) return false;
-  if (typeof criteria.preciousMetal === 'boolean' && (find.preciousMetal === true) !== criteria.preciousMetal) return false;
+// A test for finds that satisfies every given criterion, prepared once for a whole list. The
+// context carries the category labels (labelOf) and the overview's Owner and precious-metal
+// choices (controls), which apply only to criteria that carry a search field, as the
+// overview's and the map's do.
+export function fundMatcher(criteria = {}, context = {}) {
+  const tests = [];
+  const fundDate = (find) => text(find.fundDate);
+  if (criteria.category) tests.push((find) => find.categoryId === criteria.category);
+  if (criteria.excludeUncategorized) tests.push((find) => !isAbsent(find.categoryId) && find.categoryId !== 'uncategorized');
+  if (criteria.fundgang) {
+    const walk = String(criteria.fundgang);
+    tests.push((find) => derivedOf(find).walk === walk);
+  }
+  if (criteria.fundMonth) tests.push((find) => fundDate(find).startsWith(criteria.fundMonth));
+  if (criteria.fundDay) tests.push((find) => fundDate(find) === criteria.fundDay);
+  if (criteria.dateFrom) tests.push((find) => !!fundDate(find) && fundDate(find) >= criteria.dateFrom);
+  if (criteria.dateTo) tests.push((find) => !!fundDate(find) && fundDate(find) <= criteria.dateTo);
+  if (typeof criteria.favorite === 'boolean') tests.push((find) => (find.favorite === true) === criteria.favorite);
+  if (typeof criteria.preciousMetal === 'boolean') tests.push((find) => (find.preciousMetal === true) === criteria.preciousMetal);
 
   const from = parseYear(criteria.yearFrom);
   const to = parseYear(criteria.yearTo);
   if (from !== null || to !== null) {
-    if (!entry.range) return false;
-    if (from !== null && entry.range.to < from) return false;
-    if (to !== null && entry.range.from > to) return false;
+    tests.push((find) => {
+      const { range } = derivedOf(find);
+      return !!range && (from === null || range.to >= from) && (to === null || range.from <= to);
+    });
   }
 
   if (hasField(criteria, 'search')) {
     const controls = context.controls ?? {};
     const owner = controls.owner ?? '';
-    if (owner === NO_OWNER ? !isAbsent(find.ownerId) : owner && find.ownerId !== owner) return false;
-    if (controls.precious === 'yes' && !entry.precious) return false;
-    if (controls.precious === 'no' && entry.precious) return false;
+    if (owner === NO_OWNER) tests.push((find) => isAbsent(find.ownerId));
+    else if (owner) tests.push((find) => find.ownerId === owner);
+    if (controls.precious === 'yes') tests.push((find) => derivedOf(find).precious);
+    if (controls.precious === 'no') tests.push((find) => !derivedOf(find).precious);
     const wanted = lower(text(criteria.search));
-    if (wanted && !searchTextOf(find, context.labelOf ?? ((id) => categoryLabel(id))).includes(wanted)) return false;
+    const labelOf = context.labelOf ?? ((id) => categoryLabel(id));
+    if (wanted) tests.push((find) => searchTextOf(find, labelOf).includes(wanted));
   }
-  if (typeof criteria.predicate === 'function' && !criteria.predicate(find)) return false;
-  return true;
+  if (typeof criteria.predicate === 'function') tests.push((find) => !!criteria.predicate(find));
+  return (find) => !!find && tests.every((test) => test(find));
 }
 
-const byTimeDesc = (a, b) => {
-  const left = derivedOf(a).time;
-  const right = derivedOf(b).time;
-  return left < right ? 1 : left > right ? -1 : 0;
-};
+export function matchesFund(find, criteria = {}, context = {}) {
+  return fundMatcher(criteria, context)(find);
+}
+
+// Orders compare sort keys made once per find: [time, year, favourite].
+const timeDesc = (a, b) => (a.time < b.time ? 1 : a.time > b.time ? -1 : 0);
 
 // Finds without a year come after all dated ones; ties go by find time, newest first.
 function byYear(direction) {
   return (a, b) => {
-    const left = derivedOf(a).year;
-    const right = derivedOf(b).year;
-    if (left === null || right === null) {
-      if (left !== right) return left === null ? 1 : -1;
-      return byTimeDesc(a, b);
+    if (a.year === null || b.year === null) {
+      if (a.year !== b.year) return a.year === null ? 1 : -1;
+      return timeDesc(a, b);
     }
-    return (left - right) * direction || byTimeDesc(a, b);
+    return (a.year - b.year) * direction || timeDesc(a, b);
   };
 }
 
 const COMPARERS = {
-  'date-desc': byTimeDesc,
-  'date-asc': (a, b) => byTimeDesc(b, a),
-  favorite: (a, b) => (b.favorite === true) - (a.favorite === true) || byTimeDesc(a, b),
+  'date-desc': timeDesc,
+  'date-asc': (a, b) => timeDesc(b, a),
+  favorite: (a, b) => b.favorite - a.favorite || timeDesc(a, b),
   'year-asc': byYear(1),
   'year-desc': byYear(-1),
 };
 
+function sortKeys(find) {
+  const entry = derivedOf(find);
+  return { find, time: entry.time, year: entry.year, favorite: find.favorite === true ? 1 : 0 };
+}
+
 export function compareFunds(a, b, sort = DEFAULT_SORT) {
-  return (COMPARERS[sort] ?? COMPARERS[DEFAULT_SORT])(a, b);
+  return (COMPARERS[sort] ?? COMPARERS[DEFAULT_SORT])(sortKeys(a), sortKeys(b));
 }
 
 // The finds that match, in the chosen order (criteria.sort); equal keys keep their order.
 export function filterAndSortFunds(finds, criteria = {}, context = {}) {
-  const kept = (finds ?? []).filter((find) => matchesFund(find, criteria, context));
+  const matches = fundMatcher(criteria, context);
   const compare = COMPARERS[criteria.sort] ?? COMPARERS[DEFAULT_SORT];
-  return kept.sort(compare);
+  const keyed = [];
+  for (const find of finds ?? []) if (matches(find)) keyed.push(sortKeys(find));
+  return keyed.sort(compare).map((entry) => entry.find);
 }

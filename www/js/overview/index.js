@@ -10,7 +10,7 @@ import {
   fillCategoryOptions, fillOwnerOptions, installFilterControls, labelFilterControls, overviewCriteria, resetFilterControls,
   setWalkFilter,
 } from './overview-controls.js';
-import { filteredFunds, installFindList, onFindAction, renderFunds, resetFundPageAndRender } from './overview-list.js';
+import { filteredFunds, installFindList, onFindAction, prepareSearch, renderFunds, resetFundPageAndRender } from './overview-list.js';
 import { installPinchZoom } from './pinch-zoom.js';
 
 export { filteredFunds, labelFilterControls as relabelOverview, onFindAction, renderFunds, resetFundPageAndRender };
@@ -58,7 +58,10 @@ export function installOverview() {
     fillCategoryOptions(state.categories);
     fillOwnerOptions(state.owners);
   });
-  onRenderAll(() => renderFunds());
+  onRenderAll(() => {
+    renderFunds();
+    prepareSearch();
+  });
   onViewShown('overview', () => refreshOwners());
   installPinchZoom(document.getElementById('view-overview'));
   globalThis.QuarnelFundFilter = QuarnelFundFilter;

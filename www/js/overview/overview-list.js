@@ -7,7 +7,7 @@ import { isSharedContent, nowIso } from '../store/records.js';
 import { escapeHtml } from '../ui/escape.js';
 import { loadCardPictures, releasePictureAddresses } from './card-pictures.js';
 import { favoriteButtonState, findCardHtml } from './find-card.js';
-import { categoryLabeller, filterAndSortFunds } from './fund-filter.js';
+import { categoryLabeller, filterAndSortFunds, prepareSearchTexts } from './fund-filter.js';
 import { countLine, emptyLine, PAGE_SIZE, pageLabel, pageSlice } from './list-page.js';
 import { ownerDisplayName, overviewCriteria } from './overview-controls.js';
 
@@ -76,8 +76,12 @@ export function renderFunds() {
   return { count: list.length, page: slice.page, pages: slice.pages };
 }
 
-export function setFundPage(number) {
-  page = number;
+// After new data: the search texts are made ready while the page is idle.
+let prepared = null;
+export function prepareSearch() {
+  if (prepared === appState.funds) return;
+  prepared = appState.funds;
+  prepareSearchTexts(appState.funds, categoryLabeller(appState.categories));
 }
 
 export function resetFundPageAndRender() {
