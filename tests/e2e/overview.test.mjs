@@ -123,6 +123,52 @@ describe('overview', () => {
     assert.equal(await page.evaluate(async (id) => (await (await import('/js/store/index.js')).getFund(id)).favorite, last), false);
   });
 
+  test('a favourite that cannot be changed says why, and the button works again', async () => {
+    const { page } = host;
+    await page.click('#overview-reset');
+    const id = (await cardIds(page))[0];
+    const said = await page.evaluate(async (findId) => {
+      const said = [];
+      window.alert = (text) => said.push(text);
+      // The find is gone from the store behind the list's back.
+      const store = await import('/js/store/index.js');
+      const kept = await store.getFund(findId);
+      const { database } = await import('/js/store/db-core.js');
+      const db = await database();
+      await new Promise((done, fail) => {
+        const tx = db.transaction('funds', 'readwrite');
+        tx.objectStore('funds').delete(findId);
+        tx.oncomplete = done;
+        tx.onerror = () => fail(tx.error);
+      });
+      const button = document.querySelector(`#find-list [data-fund-id="${findId}"] [data-action="favorite"]`);
+      button.click();
+      await new Promise((done) => setTimeout(done, 300));
+      await store.saveFund(kept);
+      return { said, disabled: button.disabled };
+    }, id);
+    assert.deepEqual(said, { said: ['Favorit konnte nicht geändert werden: Fund wurde nicht gefunden.'], disabled: false });
+    await page.evaluate(async () => globalThis.QuarnelRefreshData());
+  });
+
+  test('a Walk chosen from outside shows its finds with its label', async () => {
+    const { page } = host;
+    const state = await page.evaluate(async () => {
+      const overview = await import('/js/overview/index.js');
+      await overview.showFundgangFinds('legacy-day:2025-03-03', 'Acker am Bach');
+      return {
+        view: document.body.dataset.activeView,
+        label: document.getElementById('overview-walk').textContent,
+        days: [...document.querySelectorAll('#find-list .find-card__fields')].map((fields) => fields.textContent.match(/\d\d\.\d\d\.\d\d/)?.[0]),
+      };
+    });
+    assert.equal(state.view, 'overview');
+    assert.equal(state.label, 'Acker am Bach');
+    assert.ok(state.days.length > 0 && state.days.every((day) => day === '03.03.25'), state.days.join());
+    await page.click('#overview-reset');
+    assert.equal(await page.$eval('#overview-walk', (button) => button.textContent), 'Alle Fundgänge');
+  });
+
   test('after a fast run of filter changes only the newest result is on the page', async () => {
     const { page } = host;
     await page.click('#overview-reset');
