@@ -23,7 +23,7 @@ const SAME_WORD = new Set([
   'en:nav.backup', 'en:help.backup.title', 'en:help.import.title', 'en:about.version', 'fr:help.import.title',
   'fr:about.version', 'it:nav.backup', 'it:help.backup.title', 'nl:language.auto', 'pl:help.import.title',
   'cs:help.import.title', 'et:help.import.title', 'en:coin.material', 'es:coin.material', 'pt:coin.material',
-  'nl:coin.weight', 'nl:overview.preciousAll', 'pl:coin.type', 'cs:coin.type', 'cs:card.category', 'cs:overview.category',
+  'nl:coin.weight', 'nl:overview.preciousAll', 'nl:editor.title', 'cs:editor.category', 'pl:coin.type', 'cs:coin.type', 'cs:card.category', 'cs:overview.category',
 ]);
 
 test('the catalogue has the fourteen languages with their labels', () => {

@@ -1,5 +1,6 @@
 // The application: translation, the store, the shared data and the views, started in order.
 // The page is never reloaded: operations that replace much data restart it in place.
+import { fillManualForm, installEditing, relabelEditing } from './editor/index.js';
 import { installFolderUi, renderFolderBox, runFolderStartChecks, updateWriteBanner } from './folder/folder-ui.js';
 import { loadFolderPrimary } from './folder/folder-primary.js';
 import { installExternalLinks } from './host/external-links.js';
@@ -46,6 +47,7 @@ async function loadAll() {
     console.error('[Start] Daten konnten nicht geladen werden:', error);
   }
   await renderAll();
+  fillManualForm();
   fillAboutPage();
   await renderFolderBox();
   await updateWriteBanner();
@@ -57,6 +59,7 @@ async function restart() {
   translator.translateNow();
   labelControls();
   relabelOverview();
+  relabelEditing();
   document.getElementById('language-choice')?.remove();
   insertLanguageChoice(i18n);
   await loadAll();
@@ -70,6 +73,7 @@ async function start() {
   labelControls();
   installExternalLinks();
   installOverview();
+  installEditing();
   showView('dashboard');
   const menu = { choose: null };
   installMoreMenu({

@@ -5,15 +5,15 @@ import { message } from '../i18n/message.js';
 import { coinImageRole } from '../store/coin-records.js';
 import { getCoinImagesForType, getImagesForFund } from '../store/index.js';
 import { isAbsent } from '../store/records.js';
-import { showLightbox } from '../ui/lightbox.js';
+import { pictureAddress, releaseAddresses } from '../pictures/picture-address.js';
+import { showPicture } from '../pictures/picture-viewer.js';
 
 const AT_ONCE = 6;
 const ROLE_CAPTIONS = { obverse: 'coin.obverse', reverse: 'coin.reverse' };
-let addresses = [];
+const addresses = [];
 
 export function releasePictureAddresses() {
-  for (const url of addresses) URL.revokeObjectURL(url);
-  addresses = [];
+  releaseAddresses(addresses);
 }
 
 async function rowsOrNone(read, what) {
@@ -29,15 +29,14 @@ const withPicture = (rows) => rows.filter((row) => row?.blob instanceof Blob)
   .sort((a, b) => (Number(a.order) || 0) - (Number(b.order) || 0));
 
 function figure(row, { caption = '', alt = caption }) {
-  const url = URL.createObjectURL(row.blob);
-  addresses.push(url);
+  const url = pictureAddress(row.blob, addresses);
   const element = document.createElement('figure');
   element.className = 'find-card__picture';
   const image = document.createElement('img');
   image.src = url;
   image.alt = alt;
   image.loading = 'lazy';
-  image.addEventListener('click', () => showLightbox(row.blob, alt));
+  image.addEventListener('click', () => showPicture(row.blob, alt));
   element.append(image);
   if (caption) {
     const text = document.createElement('figcaption');

@@ -2,6 +2,7 @@
 // kept in the stored filter state across restarts.
 import { message } from '../i18n/message.js';
 import { categoryLabel, isAbsent } from '../store/records.js';
+import { applyLabels } from '../ui/labels.js';
 import { emptyFilterState, readFilterState, writeFilterState } from './filter-state.js';
 import { DEFAULT_SORT, NO_OWNER } from './fund-filter.js';
 
@@ -162,9 +163,7 @@ export function resetFilterControls() {
 
 // Labels in the current language (again after a change of language).
 export function labelFilterControls() {
-  const form = document.getElementById('overview-filters');
-  for (const element of form.querySelectorAll('[data-label]')) element.textContent = message(element.dataset.label);
-  for (const element of form.querySelectorAll('[data-placeholder]')) element.placeholder = message(element.dataset.placeholder);
+  applyLabels(document.getElementById('overview-filters'));
   setOptions(control('precious'), PRECIOUS_LABELS.map(([value, key]) => [value, message(key)]));
   setOptions(control('sort'), SORT_LABELS.map(([value, key]) => [value, message(key)]));
   showWalk();

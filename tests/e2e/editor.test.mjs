@@ -1,0 +1,156 @@
+// Creating a find by hand and changing it in the editor, in the real executable with a device
+// folder: the device position, pictures reduced to the settings' size and stored in the folder,
+// moved and deleted, a changed dating shown where the overview was left, and all of it after a
+// restart.
+import assert from 'node:assert/strict';
+import { readdirSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import { launchHost, makeHome, removeHome } from '../support/host-launcher.mjs';
+
+// A picture of the given size made by the page's canvas, written to a file for the file chooser.
+async function pictureFile(page, dir, name, width, height, type) {
+  const base64 = await page.evaluate(async (w, h, mime) => {
+    const canvas = document.createElement('canvas');
+    canvas.width = w;
+    canvas.height = h;
+    const context = canvas.getContext('2d');
+    const gradient = context.createLinearGradient(0, 0, w, h);
+    gradient.addColorStop(0, '#6a4'); gradient.addColorStop(1, '#c93');
+    context.fillStyle = gradient;
+    context.fillRect(0, 0, w, h);
+    const blob = await new Promise((done) => canvas.toBlob(done, mime, 0.9));
+    const bytes = new Uint8Array(await blob.arrayBuffer());
+    let text = '';
+    for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+    return btoa(text);
+  }, width, height, type);
+  const path = join(dir, name);
+  writeFileSync(path, Buffer.from(base64, 'base64'));
+  return path;
+}
+
+const pictures = (page, id) => page.evaluate(async (findId) => {
+  const store = await import('/js/store/index.js');
+  return (await store.getImagesForFund(findId)).map((p) => ({ id: p.id, filename: p.filename, order: p.order, width: p.width, height: p.height, mimeType: p.mimeType, hasData: p.blob instanceof Blob }));
+}, id);
+
+const statusOf = (page, id) => page.$eval(`#${id}`, (line) => line.textContent);
+
+describe('find editor', () => {
+  let home;
+  let host;
+  let findId;
+  before(async () => {
+    home = makeHome();
+    host = await launchHost({ home });
+    // Enough finds for the overview to scroll.
+    await host.page.evaluate(async () => {
+      const store = await import('/js/store/index.js');
+      for (let i = 0; i < 30; i += 1) await store.saveFund({ id: `alt-${i}`, title: `Alter Fund ${i}`, fundDate: `2026-01-${String(1 + i).padStart(2, '0')}` });
+    });
+  });
+  after(async () => {
+    await host?.stop();
+    removeHome(home);
+  });
+
+  test('a find created by hand takes the device position and the page starts anew', async () => {
+    const { page } = host;
+    await page.setGeolocation({ latitude: 50.123456, longitude: 8.654321, accuracy: 12 });
+    await page.click('[data-nav-view="import"]');
+    await page.click('#manual-create');
+    assert.equal(await statusOf(page, 'manual-status'), 'Bitte den Fundort auf der Karte markieren oder Koordinaten eingeben.');
+    await page.type('#manual-title', 'Schnalle vom Acker');
+    await page.click('#manual-locate');
+    await page.waitForFunction(() => document.getElementById('manual-latitude').value !== '', { timeout: 15_000 });
+    assert.equal(await statusOf(page, 'manual-status'), 'Standort übernommen (±12 m).');
+    await page.evaluate(() => { document.documentElement.dataset.ready = 'false'; });
+    await page.click('#manual-create');
+    await page.waitForFunction(() => document.documentElement.dataset.ready === 'true', { timeout: 20_000 });
+    const created = await page.evaluate(async () => (await (await import('/js/store/index.js')).getFunds()).find((f) => f.title === 'Schnalle vom Acker'));
+    assert.deepEqual([created.latitude, created.longitude, created.categoryId, created.sourceFilename], [50.123456, 8.654321, 'uncategorized', '']);
+    assert.equal(await page.$eval('#manual-title', (input) => input.value), '');
+    findId = created.id;
+  });
+
+  test('two pictures are added: the large one reduced to 2000 × 1500, both in the folder', async () => {
+    const { page } = host;
+    await page.click('[data-nav-view="overview"]');
+    await page.waitForSelector(`#find-list [data-fund-id="${findId}"]`);
+    await page.click(`#find-list [data-fund-id="${findId}"] [data-action="edit"]`);
+    assert.equal(await page.$eval('#editor-title', (input) => input.value), 'Schnalle vom Acker');
+    assert.equal(await page.evaluate(() => document.body.dataset.activeView), 'edit');
+    const big = await pictureFile(page, home, 'gross.jpg', 4000, 3000, 'image/jpeg');
+    const small = await pictureFile(page, home, 'klein.png', 1600, 1200, 'image/png');
+    const input = await page.$('#editor-picture-input');
+    await input.uploadFile(big, small);
+    await page.waitForFunction(() => document.getElementById('editor-picture-status').textContent === '2 Bilder hinzugefügt.', { timeout: 30_000 });
+    const stored = await pictures(page, findId);
+    assert.deepEqual(stored.map((p) => [p.filename, p.order, p.width, p.height, p.mimeType, p.hasData]).sort((a, b) => a[1] - b[1]), [
+      ['gross.jpg', 0, 2000, 1500, 'image/jpeg', true],
+      ['klein.png', 1, 1600, 1200, 'image/png', true],
+    ]);
+    assert.equal(await page.$$eval('#editor-pictures [data-id]', (items) => items.length), 2);
+    await page.evaluate(async () => (await import('/js/store/index.js')).waitForPendingFundWrites());
+    assert.equal(readdirSync(join(host.folderPath, 'Quarnel', 'fund-images')).filter((name) => !name.endsWith('.crswap')).length, 2);
+  });
+
+  test('pictures move and are deleted; orders stay 0, 1, …', async () => {
+    const { page } = host;
+    await page.click('#editor-pictures li:nth-child(2) [data-action="up"]');
+    await page.waitForFunction(() => document.getElementById('editor-picture-status').textContent === 'Reihenfolge gespeichert.', { timeout: 15_000 });
+    let stored = (await pictures(page, findId)).sort((a, b) => a.order - b.order);
+    assert.deepEqual(stored.map((p) => p.filename), ['klein.png', 'gross.jpg']);
+    assert.deepEqual(await page.$$eval('#editor-pictures [data-id] img', (images) => images.map((image) => image.alt)), ['klein.png', 'gross.jpg']);
+
+    await page.evaluate(() => { window.confirm = (text) => { window.__asked = text; return true; }; });
+    await page.click('#editor-pictures li:nth-child(1) [data-action="delete"]');
+    await page.waitForFunction(() => document.getElementById('editor-picture-status').textContent === 'Bild gelöscht.', { timeout: 15_000 });
+    assert.equal(await page.evaluate(() => window.__asked), 'Bild „klein.png“ löschen?');
+    stored = await pictures(page, findId);
+    assert.deepEqual(stored.map((p) => [p.filename, p.order]), [['gross.jpg', 0]]);
+  });
+
+  test('a saved dating shows in the overview at the place it was left', async () => {
+    const { page } = host;
+    await page.click('#editor-cancel');
+    await page.evaluate(() => window.scrollTo(0, 400));
+    const scrolled = await page.evaluate(() => window.scrollY);
+    assert.ok(scrolled > 0);
+    await page.click(`#find-list [data-fund-id="${findId}"] [data-action="edit"]`);
+    await page.$eval('#editor-year', (input) => { input.value = ''; });
+    await page.type('#editor-year', '1700-1800');
+    await page.$eval('#editor-external', (input) => { input.value = 'ftp://example.org/x'; });
+    const said = await page.evaluate(() => {
+      const messages = [];
+      window.alert = (text) => messages.push(text);
+      document.getElementById('editor-save').click();
+      return new Promise((done) => setTimeout(() => done(messages), 300));
+    });
+    assert.deepEqual(said, ['Bitte einen gültigen Link mit http:// oder https:// eingeben.']);
+    assert.equal(await page.evaluate(() => document.body.dataset.activeView), 'edit');
+    await page.$eval('#editor-external', (input) => { input.value = ''; });
+    await page.click('#editor-save');
+    await page.waitForFunction(() => document.body.dataset.activeView === 'overview', { timeout: 10_000 });
+    await page.waitForFunction((id) => document.querySelector(`#find-list [data-fund-id="${id}"]`)?.textContent.includes('1700-1800'), { timeout: 10_000 }, findId);
+    await page.waitForFunction((y) => Math.abs(window.scrollY - y) < 2, { timeout: 5_000 }, scrolled);
+  });
+
+  test('after a restart the editor shows what was saved', async () => {
+    await host.stop();
+    host = await launchHost({ home });
+    const { page } = host;
+    await page.click('[data-nav-view="overview"]');
+    await page.waitForSelector(`#find-list [data-fund-id="${findId}"]`);
+    await page.click(`#find-list [data-fund-id="${findId}"] [data-action="edit"]`);
+    await page.waitForFunction(() => document.querySelectorAll('#editor-pictures [data-id]').length === 1, { timeout: 10_000 });
+    const shown = await page.evaluate(() => ({
+      title: document.getElementById('editor-title').value,
+      year: document.getElementById('editor-year').value,
+      latitude: document.getElementById('editor-latitude').value,
+      picture: document.querySelector('#editor-pictures img').alt,
+    }));
+    assert.deepEqual(shown, { title: 'Schnalle vom Acker', year: '1700-1800', latitude: '50.123456', picture: 'gross.jpg' });
+  });
+});

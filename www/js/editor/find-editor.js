@@ -1,0 +1,222 @@
+// The find editor: a full page that changes one find. It keeps only the open find's id; every
+// save reads the find fresh from the store.
+import { message } from '../i18n/message.js';
+import { appState, refreshState, renderAll } from '../shell/app-state.js';
+import { closeFullPage, openFullPage } from '../shell/navigation.js';
+import { byOrder } from '../store/camera-names.js';
+import { coinImageRole } from '../store/coin-records.js';
+import { getCoinImagesForType, getFund, saveFund } from '../store/index.js';
+import { categoryLabel, isAbsent, isSharedContent, nowIso } from '../store/records.js';
+import { applyLabels } from '../ui/labels.js';
+import { setStatus } from '../ui/status-line.js';
+import { ownerDisplayName } from '../overview/overview-controls.js';
+import { isNumistaData, safeWebAddress } from '../overview/find-card.js';
+import { pictureAddress, releaseAddresses } from '../pictures/picture-address.js';
+import { showPicture } from '../pictures/picture-viewer.js';
+import { installLocateButton } from './device-position.js';
+import {
+  addPictures, clearEditorPictures, installEditorPictures, isAddingPictures, onPictureBlockChanged, renderEditorPictures,
+} from './editor-pictures.js';
+import { COIN_FIELDS, coinSectionValues, EDITABLE_COIN_KEYS, findWithEditorValues, showsCoinSection } from './find-form.js';
+
+export { addPictures };
+
+const element = (id) => document.getElementById(id);
+const coinAddresses = [];
+let openFind = null;
+let saving = false;
+
+function fillChoices(select, options, value) {
+  select.replaceChildren(...options.map(([optionValue, label]) => new Option(label, optionValue)));
+  select.value = options.some(([optionValue]) => optionValue === value) ? value : options[0]?.[0] ?? '';
+}
+
+// Category and Owner lists, also used by the manual form.
+export function categoryOptions() {
+  return appState.categories.map((category) => [category.id, categoryLabel(category.id, category.name)]);
+}
+
+export function ownerOptions() {
+  const collator = new Intl.Collator('de', { numeric: true, sensitivity: 'base' });
+  return [['', message('editor.noOwner')], ...[...appState.owners]
+    .sort((a, b) => collator.compare(ownerDisplayName(a), ownerDisplayName(b)))
+    .map((owner) => [owner.id, ownerDisplayName(owner)])];
+}
+
+function coinValuesFromForm() {
+  return Object.fromEntries([...element('editor-coin-fields').querySelectorAll('input[data-coin-key]')]
+    .map((input) => [input.dataset.coinKey, input.value]));
+}
+
+function updateCoinVisibility() {
+  const shown = showsCoinSection(element('editor-category').value, openFind, coinValuesFromForm());
+  element('editor-coin').hidden = !shown;
+}
+
+async function fillCoinSection(find) {
+  const values = coinSectionValues(find);
+  element('editor-coin-fields').replaceChildren(...COIN_FIELDS.map(([key, , label]) => {
+    const field = document.createElement('label');
+    const caption = document.createElement('span');
+    caption.textContent = message(label);
+    const input = document.createElement('input');
+    input.dataset.coinKey = key;
+    input.value = values[key];
+    input.readOnly = !EDITABLE_COIN_KEYS.includes(key);
+    field.append(caption, input);
+    return field;
+  }));
+  const link = safeWebAddress(values.sourceUrl);
+  const linkLine = element('editor-coin-link');
+  linkLine.replaceChildren();
+  if (link) {
+    const anchor = document.createElement('a');
+    anchor.href = link;
+    anchor.target = '_blank';
+    anchor.rel = 'noopener noreferrer';
+    anchor.textContent = message(isNumistaData({ source: values.source, sourceUrl: link }) ? 'coin.openNumista' : 'coin.openSourcePage');
+    linkLine.append(anchor);
+  }
+  releaseAddresses(coinAddresses);
+  const place = element('editor-coin-pictures');
+  const rows = isAbsent(find.coinTypeId) ? [] : (await getCoinImagesForType(find.coinTypeId).catch(() => [])).sort(byOrder);
+  if (!rows.length) {
+    const note = document.createElement('p');
+    note.className = 'editor__note';
+    note.textContent = message(isAbsent(find.coinTypeId) ? 'coin.noPictures' : 'coin.noTypePictures');
+    place.replaceChildren(note);
+    return;
+  }
+  const captions = { obverse: 'coin.obverse', reverse: 'coin.reverse' };
+  place.replaceChildren(...rows.map((row) => {
+    const figure = document.createElement('figure');
+    const image = document.createElement('img');
+    image.src = pictureAddress(row.blob, coinAddresses);
+    const caption = message(captions[coinImageRole(row)] ?? 'coin.coin');
+    image.alt = caption;
+    image.addEventListener('click', () => showPicture(row.blob, caption));
+    const text = document.createElement('figcaption');
+    text.textContent = caption;
+    figure.append(image, text);
+    return figure;
+  }));
+}
+
+async function fill(find) {
+  element('editor-id').value = find.id;
+  element('editor-title').value = find.title ?? '';
+  element('editor-description').value = find.description ?? '';
+  element('editor-year').value = find.yearText ?? '';
+  fillChoices(element('editor-category'), categoryOptions(), isAbsent(find.categoryId) ? 'uncategorized' : find.categoryId);
+  fillChoices(element('editor-owner'), ownerOptions(), find.ownerId ?? '');
+  element('editor-favorite').checked = find.favorite === true;
+  element('editor-precious').checked = find.preciousMetal === true;
+  element('editor-external').value = find.externalUrl ?? '';
+  element('editor-date').value = find.fundDate ?? '';
+  element('editor-time').value = find.fundTime ?? '';
+  element('editor-latitude').value = Number.isFinite(find.latitude) ? String(find.latitude) : '';
+  element('editor-longitude').value = Number.isFinite(find.longitude) ? String(find.longitude) : '';
+  setStatus(element('editor-place-status'), '');
+  clearEditorPictures();
+  await fillCoinSection(find);
+  updateCoinVisibility();
+  await renderEditorPictures(find.id);
+}
+
+// Opens the editor for a find; shared finds and missing ones are refused with a message box.
+export async function openEdit(id) {
+  try {
+    if (isSharedContent(id)) {
+      globalThis.alert(message('ui.2d8405744420097d'));
+      return false;
+    }
+    const find = await getFund(id);
+    if (!find) {
+      globalThis.alert(message('editor.loadFailed'));
+      return false;
+    }
+    openFind = find;
+    await fill(find);
+    openFullPage('edit');
+    return true;
+  } catch (error) {
+    globalThis.alert(message('editor.openFailed', { error: error?.message ?? String(error) }));
+    return false;
+  }
+}
+
+export function closeEdit() {
+  openFind = null;
+  closeFullPage();
+}
+
+function setSaving(value) {
+  saving = value;
+  element('editor-save').disabled = value || isAddingPictures();
+  element('editor-cancel').disabled = value;
+}
+
+async function save() {
+  if (saving) return;
+  if (isAddingPictures()) {
+    setStatus(element('editor-picture-status'), message('editor.waitPicture'));
+    return;
+  }
+  const id = element('editor-id').value;
+  if (isSharedContent(id)) return;
+  setSaving(true);
+  try {
+    const stored = await getFund(id);
+    if (!stored) throw new Error(message('editor.loadFailed'));
+    const find = findWithEditorValues(stored, {
+      title: element('editor-title').value,
+      description: element('editor-description').value,
+      yearText: element('editor-year').value,
+      categoryId: element('editor-category').value,
+      ownerId: element('editor-owner').value,
+      favorite: element('editor-favorite').checked,
+      preciousMetal: element('editor-precious').checked,
+      externalUrl: element('editor-external').value,
+      fundDate: element('editor-date').value,
+      fundTime: element('editor-time').value,
+      latitude: element('editor-latitude').value,
+      longitude: element('editor-longitude').value,
+      coin: element('editor-coin').hidden ? null : coinValuesFromForm(),
+    }, nowIso());
+    await saveFund(find);
+    closeEdit();
+    await refreshState();
+    await renderAll();
+  } catch (error) {
+    // A failed save leaves the editor open with its inputs.
+    globalThis.alert(error?.message === message('find.externalInvalid') ? error.message
+      : message('find.saveFailed', { error: error?.message ?? String(error) }));
+  } finally {
+    setSaving(false);
+  }
+}
+
+export function installFindEditor() {
+  const form = element('find-editor');
+  applyLabels(form);
+  installEditorPictures();
+  onPictureBlockChanged((blocked) => {
+    const button = element('editor-save');
+    button.disabled = blocked || saving;
+    button.title = blocked ? message('editor.waitPictureTitle') : '';
+  });
+  form.addEventListener('submit', (event) => {
+    event.preventDefault();
+    save();
+  });
+  element('editor-save').addEventListener('click', () => {
+    if (isAddingPictures()) setStatus(element('editor-picture-status'), message('editor.waitPicture'));
+  });
+  element('editor-cancel').addEventListener('click', () => closeEdit());
+  element('editor-category').addEventListener('change', updateCoinVisibility);
+  installLocateButton(element('editor-locate'), element('editor-place-status'), element('editor-latitude'), element('editor-longitude'));
+}
+
+export function relabelFindEditor() {
+  applyLabels(element('find-editor'));
+}

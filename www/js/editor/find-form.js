@@ -1,0 +1,155 @@
+// What the editor's fields make of a stored find, and the picture order rules of the editor.
+// Pure: the editor's DOM module reads the fields and hands their values in.
+import { message } from '../i18n/message.js';
+import { byOrder } from '../store/camera-names.js';
+import { getCoinData } from '../store/coin-records.js';
+import { isAbsent } from '../store/records.js';
+
+// The coin section's fields: coin data key and the older keys it is read from. Only the three
+// measurements can be typed; the description comes from the catalogue or a Coin type.
+export const COIN_FIELDS = [
+  ['title', ['name'], 'coin.titleField'],
+  ['value', ['denomination'], 'coin.value'],
+  ['currency', [], 'coin.currency'],
+  ['issuer', [], 'coin.issuer'],
+  ['ruler', [], 'coin.ruler'],
+  ['type', [], 'coin.type'],
+  ['years', ['year'], 'coin.years'],
+  ['material', [], 'coin.material'],
+  ['weight', [], 'coin.weight'],
+  ['diameter', [], 'coin.diameter'],
+  ['thickness', [], 'coin.thickness'],
+  ['source', [], 'coin.sourceField'],
+  ['sourceUrl', ['url'], 'coin.sourceUrl'],
+];
+export const EDITABLE_COIN_KEYS = ['weight', 'diameter', 'thickness'];
+
+const text = (value) => (isAbsent(value) ? '' : String(value));
+
+// The values the coin section shows for a find: the first of the key and its older keys.
+export function coinSectionValues(find) {
+  const coin = getCoinData(find) ?? {};
+  return Object.fromEntries(COIN_FIELDS.map(([key, older]) => [key, text([key, ...older].map((name) => coin[name]).find((value) => !isAbsent(value)))]));
+}
+
+// The coin section is shown for the coin category, or when there is coin data.
+export function showsCoinSection(categoryId, find, sectionValues = {}) {
+  return categoryId === 'coins' || !!getCoinData(find) || Object.values(sectionValues).some((value) => String(value ?? '').trim());
+}
+
+// The section's values laid over the existing coin data; empty entries are dropped, and nothing
+// left means no coin data at all. Returns the coin data record or null.
+export function mergeCoinData(existing, sectionValues) {
+  const merged = { ...(existing ?? {}) };
+  for (const [key, value] of Object.entries(sectionValues)) merged[key] = typeof value === 'string' ? value.trim() : value;
+  for (const [key, value] of Object.entries(merged)) {
+    if (value === null || value === undefined || (typeof value === 'string' && !value.trim())) delete merged[key];
+  }
+  return Object.keys(merged).length ? merged : null;
+}
+
+// Empty, or an absolute http or https address.
+export function isValidExternalLink(value) {
+  const link = String(value ?? '').trim();
+  if (!link) return true;
+  try {
+    const url = new URL(link);
+    return url.protocol === 'http:' || url.protocol === 'https:';
+  } catch {
+    return false;
+  }
+}
+
+function coordinate(value) {
+  const textValue = String(value ?? '').trim();
+  if (!textValue) return null;
+  const number = Number(textValue.replace(',', '.'));
+  return Number.isFinite(number) ? number : null;
+}
+
+// The stored find with the editor's values. values: title, description, yearText, categoryId,
+// ownerId, favorite, preciousMetal, externalUrl, fundDate, fundTime, latitude, longitude, coin
+// (the coin section's values, or null when the section is not shown). Throws with the message
+// for an invalid link; nothing is changed then.
+export function findWithEditorValues(stored, values, now) {
+  if (!isValidExternalLink(values.externalUrl)) throw new Error(message('find.externalInvalid'));
+  const find = {
+    ...stored,
+    title: String(values.title ?? '').trim() || message('card.untitled'),
+    description: String(values.description ?? '').trim(),
+    externalUrl: String(values.externalUrl ?? '').trim(),
+    fundDate: String(values.fundDate ?? ''),
+    fundTime: String(values.fundTime ?? ''),
+    latitude: coordinate(values.latitude),
+    longitude: coordinate(values.longitude),
+    yearText: String(values.yearText ?? '').trim(),
+    categoryId: values.categoryId || 'uncategorized',
+    ownerId: values.ownerId || null,
+    favorite: values.favorite === true,
+    preciousMetal: values.preciousMetal === true,
+    updatedAt: now,
+  };
+  if (values.coin) {
+    const coin = mergeCoinData(getCoinData(stored), values.coin);
+    if (coin) find.coinData = coin;
+    else delete find.coinData;
+  }
+  delete find.numista;
+  return find;
+}
+
+// The order a new picture gets: one more than the highest, 0 for the first.
+export function nextPictureOrder(pictures) {
+  if (!pictures.length) return 0;
+  return Math.max(...pictures.map((picture, position) => (Number.isFinite(Number(picture.order)) ? Number(picture.order) : position))) + 1;
+}
+
+// The order values two neighbours exchange (a missing order counts as the position).
+export function swappedOrders(sorted, first, second) {
+  const orderOf = (index) => (Number.isFinite(Number(sorted[index].order)) && sorted[index].order !== null ? Number(sorted[index].order) : index);
+  return [{ id: sorted[first].id, order: orderOf(second) }, { id: sorted[second].id, order: orderOf(first) }];
+}
+
+// After a removal: orders 0, 1, 2 … in the current order, only for the pictures that change.
+export function renumbered(pictures) {
+  return [...pictures].sort(byOrder).map((picture, order) => ({ id: picture.id, order, before: picture.order }))
+    .filter((entry) => Number(entry.before) !== entry.order || entry.before === null || entry.before === undefined)
+    .map(({ id, order }) => ({ id, order }));
+}
+
+const pad = (value) => String(value).padStart(2, '0');
+
+// Today and the current hours and minutes, as the date and time fields take them.
+export function localDateAndTime(now = new Date()) {
+  return {
+    date: `${now.getFullYear()}-${pad(now.getMonth() + 1)}-${pad(now.getDate())}`,
+    time: `${pad(now.getHours())}:${pad(now.getMinutes())}`,
+  };
+}
+
+// The new find from the form's values, or an error message when the position is missing.
+export function manualFind(values, id, now) {
+  const latitude = coordinate(values.latitude);
+  const longitude = coordinate(values.longitude);
+  if (latitude === null || longitude === null) return { error: message('manual.needPosition') };
+  return {
+    find: {
+      id,
+      title: String(values.title ?? '').trim() || message('card.untitled'),
+      description: String(values.description ?? '').trim(),
+      fundDate: values.fundDate ?? '',
+      fundTime: values.fundTime ?? '',
+      latitude,
+      longitude,
+      yearText: String(values.yearText ?? '').trim(),
+      categoryId: values.categoryId || 'uncategorized',
+      ownerId: values.ownerId || null,
+      favorite: values.favorite === true,
+      preciousMetal: values.preciousMetal === true,
+      sourceFilename: '',
+      externalUrl: '',
+      createdAt: now,
+      updatedAt: now,
+    },
+  };
+}

@@ -1,0 +1,17 @@
+// Changing finds: the editor page, its pictures, and the manual creation form.
+import { onFindAction } from '../overview/index.js';
+import { closeEdit, installFindEditor, openEdit, relabelFindEditor } from './find-editor.js';
+import { fillManualForm, installManualFind, relabelManualFind } from './manual-find.js';
+
+export { closeEdit, fillManualForm, openEdit };
+
+export function installEditing() {
+  installFindEditor();
+  installManualFind();
+  onFindAction('edit', (find) => openEdit(find.id));
+}
+
+export function relabelEditing() {
+  relabelFindEditor();
+  relabelManualFind();
+}

@@ -1,0 +1,81 @@
+// "Fund manuell anlegen": a find without a camera picture, placed by coordinates or the device's
+// position. After the save the page starts anew once the primary copy has taken the write.
+import { message } from '../i18n/message.js';
+import { restartPage } from '../shell/restart.js';
+import { saveFund, waitForPendingFundWrites } from '../store/index.js';
+import { makeUUID, nowIso } from '../store/records.js';
+import { applyLabels } from '../ui/labels.js';
+import { setStatus } from '../ui/status-line.js';
+import { installLocateButton } from './device-position.js';
+import { localDateAndTime, manualFind } from './find-form.js';
+import { categoryOptions, ownerOptions } from './find-editor.js';
+
+const element = (id) => document.getElementById(id);
+let saving = false;
+
+// The choice lists are filled once, with the data of the page's start.
+export function fillManualForm() {
+  const categories = categoryOptions().sort((a, b) => a[1].localeCompare(b[1], 'de'));
+  const fill = (select, options, value) => {
+    select.replaceChildren(...options.map(([optionValue, label]) => new Option(label, optionValue)));
+    select.value = value;
+  };
+  fill(element('manual-category'), categories, 'uncategorized');
+  fill(element('manual-owner'), ownerOptions(), '');
+  const { date, time } = localDateAndTime();
+  element('manual-date').value = date;
+  element('manual-time').value = time;
+}
+
+async function create() {
+  if (saving) return;
+  const status = element('manual-status');
+  const result = manualFind({
+    title: element('manual-title').value,
+    description: element('manual-description').value,
+    fundDate: element('manual-date').value,
+    fundTime: element('manual-time').value,
+    latitude: element('manual-latitude').value,
+    longitude: element('manual-longitude').value,
+    yearText: element('manual-year').value,
+    categoryId: element('manual-category').value,
+    ownerId: element('manual-owner').value,
+    favorite: element('manual-favorite').checked,
+    preciousMetal: element('manual-precious').checked,
+  }, makeUUID(), nowIso());
+  if (result.error) {
+    setStatus(status, result.error, 'error');
+    return;
+  }
+  const button = element('manual-create');
+  saving = true;
+  button.disabled = true;
+  button.textContent = message('manual.saving');
+  try {
+    await saveFund(result.find);
+    await waitForPendingFundWrites();
+    setStatus(status, message('manual.created'), 'ok');
+    element('manual-find').reset();
+    await restartPage();
+  } catch (error) {
+    setStatus(status, message('find.saveFailed', { error: error?.message ?? String(error) }), 'error');
+  } finally {
+    saving = false;
+    button.disabled = false;
+    button.textContent = message('manual.create');
+  }
+}
+
+export function installManualFind() {
+  const form = element('manual-find');
+  applyLabels(form);
+  form.addEventListener('submit', (event) => {
+    event.preventDefault();
+    create();
+  });
+  installLocateButton(element('manual-locate'), element('manual-status'), element('manual-latitude'), element('manual-longitude'));
+}
+
+export function relabelManualFind() {
+  applyLabels(element('manual-find'));
+}
