@@ -40,7 +40,9 @@ export async function prepareImage(file, longestEdge, quality) {
     // An opaque surface: transparent parts become white instead of black in the JPEG.
     context.fillStyle = '#ffffff';
     context.fillRect(0, 0, size.width, size.height);
-    context.imageSmoothingQuality = 'high';
+    // Medium smoothing filters through mipmaps, so a halved photo does not alias; the engine's
+    // high quality costs five times as much for no visible gain at these reductions.
+    context.imageSmoothingQuality = 'medium';
     context.drawImage(bitmap, 0, 0, size.width, size.height);
     const blob = await encodeJpeg(canvas, quality);
     // Give the pixel memory back now, not at the next collection: ten large photos in a row
