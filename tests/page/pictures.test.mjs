@@ -6,7 +6,8 @@ import { looksLikeCameraFileName, normalizeImageName } from '../../www/js/store/
 import {
   finalizeSourcePicture, isSourceLast, ordersWithSourceLast, rememberSourcePicture, rememberedSourcePicture, sourcePictureOf,
 } from '../../www/js/pictures/source-picture.js';
-import { scaledSize } from '../../www/js/pictures/prepare-image.js';
+import { prepareImage, scaledSize } from '../../www/js/pictures/prepare-image.js';
+import { pictureAddress, QuarnelImageDiagnostics, releaseAddresses } from '../../www/js/pictures/picture-address.js';
 import {
   coinSectionValues, findWithEditorValues, isValidExternalLink, manualFind, mergeCoinData, nextPictureOrder, renumbered, showsCoinSection,
   swappedOrders,
@@ -133,6 +134,46 @@ describe('picture sizes', () => {
   for (const [width, height, edge, expected] of cases) {
     test(`${width} × ${height} at ${edge}`, () => assert.deepEqual(scaledSize(width, height, edge), expected));
   }
+});
+
+describe('picture data', () => {
+  test('without a size limit a file is stored as chosen, undecoded', async () => {
+    const file = new Blob([new Uint8Array([1, 2, 3])], { type: 'image/heic' });
+    for (const edge of [0, -1, undefined]) {
+      const prepared = await prepareImage(file, edge, 0.88);
+      assert.deepEqual({ ...prepared, blob: prepared.blob === file }, { blob: true, width: null, height: null, originalSize: 3, storedSize: 3, mimeType: 'image/heic' });
+    }
+    assert.equal((await prepareImage(new Blob([new Uint8Array([1])]), 0, 0.88)).mimeType, 'application/octet-stream');
+  });
+
+  test('something that is not picture data shows a placeholder, is counted and reported', () => {
+    const events = [];
+    const listener = (event) => events.push(event.detail);
+    globalThis.addEventListener?.('quarnel:image-read-diagnostic', listener);
+    const warnings = [];
+    const original = console.warn;
+    console.warn = (text) => warnings.push(text);
+    const before = QuarnelImageDiagnostics.invalidObjectUrls;
+    const made = [];
+    try {
+      const address = pictureAddress({ data: 'kein Bild' }, made);
+      assert.match(address, /^data:image\/svg\+xml/);
+      assert.ok(decodeURIComponent(address).includes('Bild nicht lesbar'));
+      assert.deepEqual(made, []);
+      assert.ok(pictureAddress(new Blob([new Uint8Array([1])]), made).startsWith('blob:'));
+      assert.equal(made.length, 1);
+      releaseAddresses(made);
+      assert.deepEqual(made, []);
+    } finally {
+      console.warn = original;
+      globalThis.removeEventListener?.('quarnel:image-read-diagnostic', listener);
+    }
+    assert.equal(QuarnelImageDiagnostics.invalidObjectUrls, before + 1);
+    assert.equal(QuarnelImageDiagnostics.last.receivedType, 'object');
+    assert.equal(QuarnelImageDiagnostics.last.constructor, 'Object');
+    assert.deepEqual(warnings, ['Quarnel: Bild ohne gültigen Blob beim Rendern übersprungen.']);
+    if (globalThis.addEventListener) assert.equal(events.length, 1);
+  });
 });
 
 describe('editor values', () => {
