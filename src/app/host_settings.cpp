@@ -59,6 +59,12 @@ HostSettings HostSettings::fromBuildAndEnvironment(QStringList *warnings)
     settings.vendorBase = QUrl(loopbackOverride("QUARNEL_VENDOR_BASE", buildValue(build::kVendorBase), true, warnings));
     settings.extraCaFile = qEnvironmentVariable("QUARNEL_TEST_CA");
     settings.websiteUrl = buildValue(build::kWebsiteUrl);
+    settings.tilesOsm = loopbackOverride("QUARNEL_TILES_OSM", buildValue(build::kTilesOsm), true, warnings);
+    settings.tilesBasemap = loopbackOverride("QUARNEL_TILES_BASEMAP", buildValue(build::kTilesBasemap), true, warnings);
+    settings.tilesEsri = loopbackOverride("QUARNEL_TILES_ESRI", buildValue(build::kTilesEsri), true, warnings);
+    settings.tilesReliefDe = loopbackOverride("QUARNEL_TILES_RELIEF_DE", buildValue(build::kTilesReliefDe), true, warnings);
+    settings.tilesEsriKey = qEnvironmentVariableIsSet("QUARNEL_TILES_ESRI_KEY") ? qEnvironmentVariable("QUARNEL_TILES_ESRI_KEY")
+                                                                                 : buildValue(build::kTilesEsriKey);
     return settings;
 }
 

@@ -18,6 +18,12 @@ struct HostSettings
     QUrl vendorBase;        // scheme, host and port of the vendor's web host
     QString extraCaFile;    // PEM certificates trusted besides the system's
     QString websiteUrl;     // the project's web site, linked from the about page
+    // Map tile services: scheme and host (OSM with {s}), and the imagery key (empty: no imagery).
+    QString tilesOsm;
+    QString tilesBasemap;
+    QString tilesEsri;
+    QString tilesEsriKey;
+    QString tilesReliefDe;
 
     // Reads the build settings and applies the environment's overrides. An endpoint override
     // that is not a loopback address is refused (listed in *warnings) and the build value kept.

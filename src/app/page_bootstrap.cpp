@@ -91,6 +91,14 @@ QJsonObject pageConfiguration(const HostSettings &settings)
         {QStringLiteral("hostVersion"), QString::fromLatin1(identity::kHostVersion)},
         {QStringLiteral("geoportalHost"), settings.geoportalHost},
         {QStringLiteral("websiteUrl"), settings.websiteUrl},
+        {QStringLiteral("tiles"),
+         QJsonObject{
+             {QStringLiteral("osm"), settings.tilesOsm},
+             {QStringLiteral("basemap"), settings.tilesBasemap},
+             {QStringLiteral("esri"), settings.tilesEsri},
+             {QStringLiteral("esriKey"), settings.tilesEsriKey},
+             {QStringLiteral("reliefDe"), settings.tilesReliefDe},
+         }},
     };
 }
 

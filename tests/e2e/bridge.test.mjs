@@ -18,7 +18,9 @@ describe('command bridge', () => {
     // The about page's host line is written by the application module as it loads.
     assert.equal(seen.about, 'Quarnel 4.2.28 · Desktop-Host verbunden');
     assert.equal(seen.invoke, 'function');
-    assert.deepEqual(seen.config, { geoportalHost: '', hostVersion: '4.2.28', productName: 'Quarnel', websiteUrl: '' });
+    const { tiles, ...rest } = seen.config;
+    assert.deepEqual(rest, { geoportalHost: '', hostVersion: '4.2.28', productName: 'Quarnel', websiteUrl: '' });
+    assert.deepEqual(Object.keys(tiles).sort(), ['basemap', 'esri', 'esriKey', 'osm', 'reliefDe']);
     assert.equal(seen.frozen, true);
   });
 
