@@ -23,7 +23,8 @@ const SAME_WORD = new Set([
   'en:nav.backup', 'en:help.backup.title', 'en:help.import.title', 'en:about.version', 'fr:help.import.title',
   'fr:about.version', 'it:nav.backup', 'it:help.backup.title', 'nl:language.auto', 'pl:help.import.title',
   'cs:help.import.title', 'et:help.import.title', 'en:coin.material', 'es:coin.material', 'pt:coin.material',
-  'nl:coin.weight', 'nl:overview.preciousAll', 'nl:editor.title', 'cs:editor.category', 'pl:coin.type', 'cs:coin.type', 'cs:card.category', 'cs:overview.category',
+  'nl:coin.weight', 'nl:overview.preciousAll', 'nl:editor.title', 'cs:editor.category',
+  'en:map.layerEsri', 'en:map.layerOsm', 'en:map.gps', 'es:map.layerEsri', 'es:map.layerOsm', 'es:map.gps', 'it:map.layerEsri', 'it:map.layerOsm', 'it:map.gps', 'pt:map.layerEsri', 'pt:map.layerOsm', 'pt:map.gps', 'pl:map.layerEsri', 'pl:map.layerOsm', 'pl:map.gps', 'ru:map.layerEsri', 'ru:map.layerOsm', 'ru:map.gps', 'cs:map.layerEsri', 'cs:map.layerOsm', 'cs:map.gps', 'el:map.layerEsri', 'el:map.layerOsm', 'el:map.gps', 'tr:map.layerEsri', 'tr:map.layerOsm', 'tr:map.gps', 'ja:map.layerEsri', 'ja:map.layerOsm', 'ja:map.gps', 'et:map.layerEsri', 'et:map.layerOsm', 'et:map.gps', 'fr:map.layerEsri', 'fr:map.layerOsm', 'nl:map.layerEsri', 'nl:map.layerOsm', 'nl:map.gps', 'nl:map.layerAuto', 'pl:coin.type', 'cs:coin.type', 'cs:card.category', 'cs:overview.category',
 ]);
 
 test('the catalogue has the fourteen languages with their labels', () => {

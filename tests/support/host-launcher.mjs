@@ -100,6 +100,12 @@ export async function launchHost({ home = makeHome(), env = {}, folder = true } 
       QTWEBENGINE_DISABLE_SANDBOX: '1',
       QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`,
       // The web view prefers the system language; tests start from German, as the page is written.
+      // Map tiles go nowhere unless a test starts its tile stand-in: no test reaches the internet.
+      QUARNEL_TILES_OSM: 'http://127.0.0.1:9',
+      QUARNEL_TILES_BASEMAP: 'http://127.0.0.1:9',
+      QUARNEL_TILES_ESRI: 'http://127.0.0.1:9',
+      QUARNEL_TILES_ESRI_KEY: '',
+      QUARNEL_TILES_RELIEF_DE: 'http://127.0.0.1:9',
       LANG: 'de_DE.UTF-8',
       LANGUAGE: 'de',
       ...(folder ? { QUARNEL_PICK_PATH: pickPath } : {}),

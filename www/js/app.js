@@ -13,6 +13,7 @@ import { insertLanguageChoice } from './shell/language-choice.js';
 import { installMoreMenu } from './shell/more-menu.js';
 import { currentView, installNavigation, onViewShown, showView } from './shell/navigation.js';
 import { onRestart } from './shell/restart.js';
+import { installMaps } from './maps/index.js';
 import { installOverview, relabelOverview } from './overview/index.js';
 import { announceDbReady, closeDatabase, initDB } from './store/index.js';
 
@@ -74,6 +75,7 @@ async function start() {
   installExternalLinks();
   installOverview();
   installEditing();
+  installMaps();
   showView('dashboard');
   const menu = { choose: null };
   installMoreMenu({

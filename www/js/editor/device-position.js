@@ -36,5 +36,7 @@ export function installLocateButton(button, statusLine, latitudeInput, longitude
     if (!position) return;
     latitudeInput.value = formatCoordinate(position.latitude);
     longitudeInput.value = formatCoordinate(position.longitude);
+    // A map beside the fields follows them.
+    longitudeInput.dispatchEvent(new Event('change', { bubbles: true }));
   });
 }

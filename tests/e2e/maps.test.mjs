@@ -1,0 +1,146 @@
+// Maps in the real executable against a loopback tile server: the finds of the overview's filter
+// on the map, the automatic background, the layer control and its remembered choice, the
+// single-find map, popups with pictures, and titles with markup shown as text.
+import assert from 'node:assert/strict';
+import { after, before, describe, test } from 'node:test';
+import { launchHost, makeHome, removeHome } from '../support/host-launcher.mjs';
+import { startTileServer } from '../support/tile-server.mjs';
+
+const HOSTILE = '<img src=x onerror="window.__pwned=1">';
+
+const mapState = (page) => page.evaluate(async () => {
+  const { mapViewForTests } = await import('/js/maps/map-view.js');
+  const view = mapViewForTests();
+  return {
+    markers: view.markers.getLayers().length,
+    base: view.map.quarnelBase,
+    legend: [...document.querySelectorAll('#map-legend .map-legend__entry')].map((entry) => entry.textContent),
+  };
+});
+
+async function showMap(page) {
+  await page.click('[data-nav-view="map"]');
+  await page.waitForFunction(async () => (await import('/js/maps/map-view.js')).mapViewForTests() !== null, { timeout: 10_000 });
+  await new Promise((done) => setTimeout(done, 200));
+}
+
+describe('maps', () => {
+  let tiles;
+  let home;
+  let host;
+  before(async () => {
+    tiles = await startTileServer();
+    home = makeHome();
+    host = await launchHost({ home, env: tiles.env });
+    await host.page.evaluate(async (hostile) => {
+      const store = await import('/js/store/index.js');
+      const finds = [
+        { id: 'wien', title: hostile, categoryId: 'coins', latitude: 48.2082, longitude: 16.3738, yearText: '1500', fundDate: '2026-01-01' },
+        { id: 'salzburg', title: 'Salzburg', categoryId: 'buttons', latitude: 47.8095, longitude: 13.055, yearText: '1900', fundDate: '2026-01-02' },
+        { id: 'linz', title: 'Linz', categoryId: 'coins', latitude: 48.3069, longitude: 14.2858, yearText: '', fundDate: '2026-01-03' },
+        { id: 'ohne', title: 'Ohne Ort', categoryId: 'coins', fundDate: '2026-01-04' },
+      ];
+      for (const find of finds) await store.saveFund(find);
+      const blob = await new Promise((done) => { const c = document.createElement('canvas'); c.width = 40; c.height = 30; c.getContext('2d').fillRect(0, 0, 40, 30); c.toBlob(done, 'image/png'); });
+      await store.saveImage({ id: 'wien-bild', fundId: 'wien', filename: 'w.png', order: 0, mimeType: 'image/png', blob });
+      await globalThis.QuarnelRefreshData();
+    }, HOSTILE);
+  });
+  after(async () => {
+    await host?.stop();
+    removeHome(home);
+    await tiles.stop();
+  });
+
+  test('the map shows the finds with a position, coloured by year, and the orthophoto for Austria', async () => {
+    const { page } = host;
+    await page.evaluate(async () => {
+      const store = await import('/js/store/index.js');
+      await store.saveSettings({ ...(await store.getSettings()), mapLayer: 'auto' });
+      await globalThis.QuarnelRefreshData();
+    });
+    tiles.requests.length = 0;
+    await showMap(page);
+    const state = await mapState(page);
+    assert.equal(state.markers, 3);
+    assert.deepEqual(state.base, { requested: 'auto', shown: 'ortho' });
+    assert.deepEqual(state.legend, ['1500 – ältester Fund', '1680', '1700', '1900 – jüngster Fund', 'ohne Jahr']);
+    await page.waitForFunction(() => document.querySelectorAll('#find-map img.leaflet-tile-loaded').length > 0, { timeout: 10_000 });
+    assert.ok(tiles.requests.some((path) => path.startsWith('/at/basemap/bmaporthofoto30cm/normal/google3857/')));
+  });
+
+  test('the overview filter decides what the map shows; a point abroad brings the imagery', async () => {
+    const { page } = host;
+    await page.click('[data-nav-view="overview"]');
+    await page.select('#overview-category', 'coins');
+    await showMap(page);
+    assert.equal((await mapState(page)).markers, 2);
+    await page.evaluate(async () => {
+      const store = await import('/js/store/index.js');
+      await store.saveFund({ id: 'muenchen', title: 'München', categoryId: 'coins', latitude: 48.1351, longitude: 11.582, yearText: '1700', fundDate: '2026-01-05' });
+      await globalThis.QuarnelRefreshData();
+    });
+    const state = await mapState(page);
+    assert.equal(state.markers, 3);
+    assert.equal(state.base.shown, 'esri');
+    await page.waitForFunction(() => document.querySelectorAll('#find-map img.leaflet-tile').length > 0);
+    await page.waitForFunction(() => true);
+    await new Promise((done) => setTimeout(done, 300));
+    assert.ok(tiles.requests.some((path) => path.startsWith('/esri/arcgis/rest/services/World_Imagery/MapServer/tile/') && path.endsWith('?token=test-key')));
+    await page.click('[data-nav-view="overview"]');
+    await page.click('#overview-reset');
+  });
+
+  test('a popup shows the title as text and loads the picture', async () => {
+    const { page } = host;
+    await showMap(page);
+    const popup = await page.evaluate(async () => {
+      const { mapViewForTests } = await import('/js/maps/map-view.js');
+      const marker = mapViewForTests().markers.getLayers().find((layer) => layer.getLatLng().lat === 48.2082);
+      marker.openPopup();
+      await new Promise((done) => setTimeout(done, 600));
+      const element = document.querySelector('#find-map .leaflet-popup-content');
+      return { title: element.querySelector('strong').textContent, pictures: element.querySelectorAll('img.map-popup__picture').length, images: element.querySelectorAll('img:not(.map-popup__picture)').length };
+    });
+    assert.deepEqual(popup, { title: HOSTILE, pictures: 1, images: 0 });
+    assert.equal(await page.evaluate(() => window.__pwned), undefined);
+  });
+
+  test('the layer control switches to OpenStreetMap and the choice survives a restart', async () => {
+    const { page } = host;
+    await showMap(page);
+    tiles.requests.length = 0;
+    await page.click('#find-map .map-layers__toggle');
+    await page.click('#find-map .map-layers input[value="osm"]');
+    assert.equal((await mapState(page)).base.shown, 'osm');
+    await page.waitForFunction(() => document.querySelector('#find-map .map-layers__panel').hidden === true);
+    await new Promise((done) => setTimeout(done, 300));
+    assert.ok(tiles.requests.some((path) => /^\/osm-[abc]\/\d+\/\d+\/\d+\.png$/.test(path)));
+    await page.waitForFunction(async () => (await (await import('/js/store/index.js')).getSettings()).mapLayer === 'osm');
+    await host.stop();
+    host = await launchHost({ home, env: tiles.env });
+    await showMap(host.page);
+    assert.deepEqual((await mapState(host.page)).base, { requested: 'osm', shown: 'osm' });
+    assert.equal(await host.page.$eval('#find-map .map-layers input[value="osm"]', (input) => input.checked), true);
+  });
+
+  test('the single-find map opens from a card, Escape closes it; a find without position says so', async () => {
+    const { page } = host;
+    await page.click('[data-nav-view="overview"]');
+    await page.waitForSelector('#find-list [data-fund-id="salzburg"]');
+    await page.click('#find-list [data-fund-id="salzburg"] [data-action="map"]');
+    await page.waitForFunction(() => document.body.dataset.activeView === 'fund-map' && document.querySelector('#fund-map-canvas .leaflet-popup-content'), { timeout: 10_000 });
+    const text = await page.$eval('#fund-map-canvas .leaflet-popup-content', (element) => element.textContent);
+    assert.ok(text.includes('Salzburg') && text.includes('GPS: 47.809500, 13.055000'), text);
+    await page.keyboard.press('Escape');
+    await page.waitForFunction(() => document.body.dataset.activeView === 'overview');
+    const said = await page.evaluate(() => {
+      const messages = [];
+      window.alert = (message) => messages.push(message);
+      document.querySelector('#find-list [data-fund-id="ohne"] [data-action="map"]').click();
+      return messages;
+    });
+    assert.deepEqual(said, ['Für diesen Fund sind keine gültigen GPS-Koordinaten gespeichert.']);
+    assert.equal(await page.evaluate(() => document.body.dataset.activeView), 'overview');
+  });
+});

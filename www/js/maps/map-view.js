@@ -1,0 +1,120 @@
+// The map view: every find of the overview's current filter as a dot coloured by its year, with
+// its category symbol, a legend of the colours, and popups that load the first picture.
+import { message } from '../i18n/message.js';
+import { filteredFunds } from '../overview/index.js';
+import { appState } from '../shell/app-state.js';
+import { currentView } from '../shell/navigation.js';
+import { representativeYear } from '../store/dating.js';
+import { getImagesForFund, getSettings, saveSettings } from '../store/index.js';
+import { byOrder } from '../store/camera-names.js';
+import { escapeHtml } from '../ui/escape.js';
+import { pictureAddress, releaseAddresses } from '../pictures/picture-address.js';
+import { createBaseLayers } from './base-layers.js';
+import { hasPosition, popupText, SymbolMarker } from './find-markers.js';
+import { createLayerControl } from './layer-control.js';
+import { L } from './leaflet.js';
+import { legendEntries, yearColor, yearExtent } from './year-colors.js';
+
+let view = null;
+const popupAddresses = [];
+
+// The background choice of a map's layer control, kept in the settings.
+export async function rememberMapLayer(choice) {
+  try {
+    const settings = await getSettings();
+    if (settings.mapLayer === choice) return;
+    await saveSettings({ ...settings, mapLayer: choice });
+    if (appState.settings) appState.settings.mapLayer = choice;
+  } catch (error) {
+    console.warn('[Karte] Kartenebene konnte nicht gespeichert werden:', error);
+  }
+}
+
+export function symbolsByCategory() {
+  return new Map(appState.categories.map((category) => [category.id, category.symbol ?? '']));
+}
+
+function createView() {
+  const map = L.map(document.getElementById('find-map'), { zoomControl: true, preferCanvas: true });
+  const layers = createBaseLayers();
+  const state = { map, layers, markers: L.layerGroup().addTo(map), points: [] };
+  state.control = createLayerControl(map, layers, {
+    initial: appState.settings?.mapLayer || 'auto',
+    points: () => state.points,
+    onChange: rememberMapLayer,
+  });
+  return state;
+}
+
+function showLegend(extent) {
+  document.getElementById('map-legend').innerHTML = legendEntries(extent)
+    .map((entry) => `<span class="map-legend__entry"><span class="map-legend__dot" style="background:${entry.color}"></span>${escapeHtml(entry.text)}</span>`)
+    .join('');
+}
+
+// Opening a popup loads the find's first picture; a popup closed or reopened meanwhile ignores
+// the late answer.
+function bindPicturePopup(marker, find) {
+  const text = popupText(find);
+  const waiting = `${text}<br><em>${escapeHtml(message('map.pictureLoading'))}</em>`;
+  let request = 0;
+  marker.bindPopup(waiting, { maxWidth: 170 });
+  marker.on('popupopen', async () => {
+    request += 1;
+    const mine = request;
+    try {
+      const first = (await getImagesForFund(find.id)).sort(byOrder)[0];
+      if (mine !== request) return;
+      if (!(first?.blob instanceof Blob)) {
+        marker.setPopupContent(text);
+        return;
+      }
+      const url = pictureAddress(first.blob, popupAddresses);
+      marker.setPopupContent(`${text}<br><img class="map-popup__picture" src="${escapeHtml(url)}" alt="${escapeHtml(message('map.pictureAlt'))}">`);
+    } catch (error) {
+      console.warn('Kartenvorschau konnte nicht geladen werden:', error);
+      if (mine === request) marker.setPopupContent(text);
+    }
+  });
+  marker.on('popupclose', () => {
+    request += 1;
+    releaseAddresses(popupAddresses);
+    marker.setPopupContent(waiting);
+  });
+}
+
+export function renderMap() {
+  if (currentView() !== 'map') return;
+  view ??= createView();
+  releaseAddresses(popupAddresses);
+  view.markers.clearLayers();
+  const finds = filteredFunds();
+  const years = new Map(finds.map((find) => [find, representativeYear(find)]));
+  const extent = yearExtent([...years.values()]);
+  showLegend(extent);
+  const symbols = symbolsByCategory();
+  const points = [];
+  for (const find of finds) {
+    if (!hasPosition(find)) continue;
+    const point = [find.latitude, find.longitude];
+    points.push(point);
+    const marker = new SymbolMarker(point, {
+      radius: 8, fillColor: yearColor(years.get(find), extent?.min, extent?.max), color: '#777', weight: 1, fillOpacity: 0.92,
+      symbol: symbols.get(find.categoryId) ?? '',
+    });
+    bindPicturePopup(marker, find);
+    view.markers.addLayer(marker);
+  }
+  view.points = points;
+  view.control.refresh();
+  if (points.length === 1) view.map.setView(points[0], 16);
+  else if (points.length > 1) view.map.fitBounds(points, { padding: [30, 30], maxZoom: 16 });
+  else view.map.setView([48.25, 13.7], 9);
+  setTimeout(() => view.map.invalidateSize(), 50);
+  return { shown: points.length };
+}
+
+// Tests and the benchmark: the map of the view, once drawn.
+export function mapViewForTests() {
+  return view;
+}
