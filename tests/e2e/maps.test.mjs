@@ -96,8 +96,9 @@ describe('maps', () => {
     await showMap(page);
     const popup = await page.evaluate(async () => {
       const { mapViewForTests } = await import('/js/maps/map-view.js');
-      const marker = mapViewForTests().markers.getLayers().find((layer) => layer.getLatLng().lat === 48.2082);
-      marker.openPopup();
+      const markers = mapViewForTests().markers;
+      const marker = markers.getLayers().find((layer) => layer.getLatLng().lat === 48.2082);
+      markers.fire('click', { layer: marker, latlng: marker.getLatLng() });
       await new Promise((done) => setTimeout(done, 600));
       const element = document.querySelector('#find-map .leaflet-popup-content');
       return { title: element.querySelector('strong').textContent, pictures: element.querySelectorAll('img.map-popup__picture').length, images: element.querySelectorAll('img:not(.map-popup__picture)').length };

@@ -6,13 +6,33 @@ import { isAbsent } from '../store/records.js';
 import { escapeHtml } from '../ui/escape.js';
 import { L } from './leaflet.js';
 
-// A circle marker that paints a short text (the category symbol) centred on itself.
+// Symbols are painted while at most this many markers are in view; with more, the dots cover each
+// other and the symbols could not be read anyway, but would cost most of the drawing time.
+export const SYMBOLS_UP_TO = 3000;
+
+// Keeps labels.shown current for a map and its markers (a layer group); registered before the
+// markers are drawn, so it runs before each redraw.
+export function watchSymbolDensity(map, markers, labels) {
+  const update = () => {
+    const bounds = map.getBounds();
+    let inView = 0;
+    for (const marker of markers.getLayers()) {
+      if (bounds.contains(marker.getLatLng()) && (inView += 1) > SYMBOLS_UP_TO) break;
+    }
+    labels.shown = inView <= SYMBOLS_UP_TO;
+  };
+  map.on('zoomend moveend viewreset', update);
+  return update;
+}
+
+// A circle marker that paints a short text (the category symbol) centred on itself; options.labels
+// ({shown}) switches the symbols of a map's markers off together.
 export const SymbolMarker = L.CircleMarker.extend({
   _updatePath() {
     L.CircleMarker.prototype._updatePath.call(this);
     const symbol = this.options.symbol;
     const context = this._renderer?._ctx;
-    if (!symbol || !context || this._empty()) return;
+    if (!symbol || !context || this._empty() || this.options.labels?.shown === false) return;
     context.save();
     context.font = `bold ${this.options.symbolSize ?? 11}px sans-serif`;
     context.textAlign = 'center';

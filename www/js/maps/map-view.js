@@ -10,7 +10,7 @@ import { byOrder } from '../store/camera-names.js';
 import { escapeHtml } from '../ui/escape.js';
 import { pictureAddress, releaseAddresses } from '../pictures/picture-address.js';
 import { createBaseLayers } from './base-layers.js';
-import { hasPosition, popupText, SymbolMarker } from './find-markers.js';
+import { hasPosition, popupText, SymbolMarker, watchSymbolDensity } from './find-markers.js';
 import { createLayerControl } from './layer-control.js';
 import { L } from './leaflet.js';
 import { legendEntries, yearColor, yearExtent } from './year-colors.js';
@@ -37,12 +37,14 @@ export function symbolsByCategory() {
 function createView() {
   const map = L.map(document.getElementById('find-map'), { zoomControl: true, preferCanvas: true });
   const layers = createBaseLayers();
-  const state = { map, layers, markers: L.layerGroup().addTo(map), points: [] };
+  const state = { map, layers, markers: L.layerGroup().addTo(map), points: [], labels: { shown: true } };
+  state.countSymbols = watchSymbolDensity(map, state.markers, state.labels);
   state.control = createLayerControl(map, layers, {
     initial: appState.settings?.mapLayer || 'auto',
     points: () => state.points,
     onChange: rememberMapLayer,
   });
+  installPopup(state);
   return state;
 }
 
@@ -52,43 +54,48 @@ function showLegend(extent) {
     .join('');
 }
 
-// Opening a popup loads the find's first picture; a popup closed or reopened meanwhile ignores
-// the late answer.
-function bindPicturePopup(marker, find) {
-  const text = popupText(find);
-  const waiting = `${text}<br><em>${escapeHtml(message('map.pictureLoading'))}</em>`;
+// One popup for all markers: opening it for a find loads the find's first picture; a popup
+// closed or opened for another find meanwhile ignores the late answer.
+function installPopup(state) {
+  const popup = L.popup({ maxWidth: 170 });
   let request = 0;
-  marker.bindPopup(waiting, { maxWidth: 170 });
-  marker.on('popupopen', async () => {
+  state.markers.on('click', async (event) => {
+    const find = event.layer?.options.find;
+    if (!find) return;
     request += 1;
     const mine = request;
+    releaseAddresses(popupAddresses);
+    const text = popupText(find);
+    popup.setLatLng(event.layer.getLatLng()).setContent(`${text}<br><em>${escapeHtml(message('map.pictureLoading'))}</em>`).openOn(state.map);
     try {
       const first = (await getImagesForFund(find.id)).sort(byOrder)[0];
       if (mine !== request) return;
       if (!(first?.blob instanceof Blob)) {
-        marker.setPopupContent(text);
+        popup.setContent(text);
         return;
       }
       const url = pictureAddress(first.blob, popupAddresses);
-      marker.setPopupContent(`${text}<br><img class="map-popup__picture" src="${escapeHtml(url)}" alt="${escapeHtml(message('map.pictureAlt'))}">`);
+      popup.setContent(`${text}<br><img class="map-popup__picture" src="${escapeHtml(url)}" alt="${escapeHtml(message('map.pictureAlt'))}">`);
     } catch (error) {
       console.warn('Kartenvorschau konnte nicht geladen werden:', error);
-      if (mine === request) marker.setPopupContent(text);
+      if (mine === request) popup.setContent(text);
     }
   });
-  marker.on('popupclose', () => {
+  state.map.on('popupclose', () => {
     request += 1;
     releaseAddresses(popupAddresses);
-    marker.setPopupContent(waiting);
   });
 }
 
 export function renderMap() {
   if (currentView() !== 'map') return;
   view ??= createView();
+  view.map.closePopup();
   releaseAddresses(popupAddresses);
   view.markers.clearLayers();
   const finds = filteredFunds();
+  // No symbols while the new markers go in; the view decides once it is set.
+  view.labels.shown = false;
   const years = new Map(finds.map((find) => [find, representativeYear(find)]));
   const extent = yearExtent([...years.values()]);
   showLegend(extent);
@@ -100,9 +107,8 @@ export function renderMap() {
     points.push(point);
     const marker = new SymbolMarker(point, {
       radius: 8, fillColor: yearColor(years.get(find), extent?.min, extent?.max), color: '#777', weight: 1, fillOpacity: 0.92,
-      symbol: symbols.get(find.categoryId) ?? '',
+      symbol: symbols.get(find.categoryId) ?? '', find, labels: view.labels,
     });
-    bindPicturePopup(marker, find);
     view.markers.addLayer(marker);
   }
   view.points = points;
@@ -110,6 +116,7 @@ export function renderMap() {
   if (points.length === 1) view.map.setView(points[0], 16);
   else if (points.length > 1) view.map.fitBounds(points, { padding: [30, 30], maxZoom: 16 });
   else view.map.setView([48.25, 13.7], 9);
+  view.countSymbols();
   setTimeout(() => view.map.invalidateSize(), 50);
   return { shown: points.length };
 }
