@@ -125,6 +125,21 @@ describe('maps', () => {
     assert.equal(await host.page.$eval('#find-map .map-layers input[value="osm"]', (input) => input.checked), true);
   });
 
+  test('the map of the editor sets the position where it is clicked, with six decimals', async () => {
+    const { page } = host;
+    await page.click('[data-nav-view="overview"]');
+    await page.waitForSelector('#find-list [data-fund-id="linz"]');
+    await page.click('#find-list [data-fund-id="linz"] [data-action="edit"]');
+    await page.waitForFunction(() => document.querySelector('#editor-map .leaflet-marker-icon'), { timeout: 10_000 });
+    await new Promise((done) => setTimeout(done, 300));
+    const box = await page.$eval('#editor-map', (element) => { element.scrollIntoView({ block: 'center' }); const r = element.getBoundingClientRect(); return { x: r.left, y: r.top, w: r.width, h: r.height }; });
+    await page.mouse.click(box.x + box.w / 2 + 60, box.y + box.h / 2 + 20);
+    const fields = await page.evaluate(() => [document.getElementById('editor-latitude').value, document.getElementById('editor-longitude').value]);
+    assert.ok(fields.every((value) => /^\d+\.\d{6}$/.test(value)), fields.join());
+    assert.ok(Number(fields[1]) > 14.2858 && Number(fields[0]) < 48.3069, fields.join());
+    await page.click('#editor-cancel');
+  });
+
   test('the single-find map opens from a card, Escape closes it; a find without position says so', async () => {
     const { page } = host;
     await page.click('[data-nav-view="overview"]');
