@@ -13,8 +13,9 @@ import { insertLanguageChoice } from './shell/language-choice.js';
 import { installMoreMenu } from './shell/more-menu.js';
 import { currentView, installNavigation, onViewShown, showView } from './shell/navigation.js';
 import { onRestart } from './shell/restart.js';
-import { installMaps } from './maps/index.js';
+import { installMaps, renderMap } from './maps/index.js';
 import { installOverview, relabelOverview } from './overview/index.js';
+import { installSettings, loadSettingsUI, onSettingsSaved, relabelSettings } from './settings/index.js';
 import { announceDbReady, closeDatabase, initDB } from './store/index.js';
 
 let translator = null;
@@ -49,6 +50,7 @@ async function loadAll() {
   }
   await renderAll();
   fillManualForm();
+  await loadSettingsUI();
   fillAboutPage();
   await renderFolderBox();
   await updateWriteBanner();
@@ -61,6 +63,7 @@ async function restart() {
   labelControls();
   relabelOverview();
   relabelEditing();
+  relabelSettings();
   document.getElementById('language-choice')?.remove();
   insertLanguageChoice(i18n);
   await loadAll();
@@ -76,6 +79,8 @@ async function start() {
   installOverview();
   installEditing();
   installMaps();
+  installSettings();
+  onSettingsSaved(() => renderMap());
   showView('dashboard');
   const menu = { choose: null };
   installMoreMenu({

@@ -89,8 +89,10 @@ export async function renderFolderBox() {
   let box = document.getElementById('folder-box');
   if (!box) {
     box = element('section', { class: 'folder-box', id: 'folder-box' });
-    const anchor = document.getElementById('language-choice') ?? document.getElementById('settings-heading');
-    anchor.after(box);
+    // Directly after the storage mode choice.
+    const choice = document.getElementById('settings-storage-mode')?.closest('label');
+    if (choice) choice.after(box);
+    else (document.getElementById('language-choice') ?? document.getElementById('settings-heading')).after(box);
   }
   const status = element('p', { class: 'status-line', id: 'folder-status', 'aria-live': 'polite' });
   const buttons = element('div', { class: 'folder-box__buttons' });

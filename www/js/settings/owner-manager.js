@@ -1,0 +1,72 @@
+// The Owner manager ("Pächter / Besitzer"): add, rename, delete (their finds lose the Owner).
+import { message } from '../i18n/message.js';
+import { appState } from '../shell/app-state.js';
+import { deleteOwner, saveOwner } from '../store/index.js';
+import { makeUUID, nowIso } from '../store/records.js';
+import { ownerDisplayName } from '../overview/overview-controls.js';
+import { nameField, rowButton, runRecordOperation, ValidationError } from './record-manager.js';
+import { nameTaken } from './settings-rules.js';
+
+const element = (id) => document.getElementById(id);
+const collator = new Intl.Collator('de', { numeric: true, sensitivity: 'base' });
+
+export function renderOwnerManager(owners = appState.owners) {
+  const list = element('owner-list');
+  if (!owners.length) {
+    const empty = document.createElement('li');
+    empty.className = 'settings__empty';
+    empty.textContent = message('settings.noOwners');
+    list.replaceChildren(empty);
+    return;
+  }
+  list.replaceChildren(...[...owners].sort((a, b) => collator.compare(ownerDisplayName(a), ownerDisplayName(b))).map((owner) => {
+    const row = document.createElement('li');
+    row.className = 'settings__row';
+    row.dataset.id = owner.id;
+    row.append(nameField(owner.name, 'settings.ownerName'), rowButton('settings.saveRow', 'save'), rowButton('settings.deleteRow', 'delete'));
+    return row;
+  }));
+}
+
+function add() {
+  const status = element('owner-status');
+  return runRecordOperation(element('owner-add-button'), status, 'busy.addOwner', async () => {
+    const name = element('owner-add-name').value.trim();
+    if (!name) throw new ValidationError(message('settings.ownerNameMissing'));
+    if (nameTaken(name, appState.owners)) throw new ValidationError(message('settings.ownerExists'));
+    const now = nowIso();
+    await saveOwner({ id: makeUUID(), name, createdAt: now, updatedAt: now });
+    element('owner-add-name').value = '';
+    return message('settings.ownerAdded', { name });
+  });
+}
+
+function onRowAction(event) {
+  const button = event.target instanceof Element ? event.target.closest('button[data-action]') : null;
+  const row = button?.closest('[data-id]');
+  if (!row) return;
+  const status = element('owner-status');
+  const owner = appState.owners.find((entry) => entry.id === row.dataset.id);
+  if (!owner) return;
+  if (button.dataset.action === 'save') {
+    runRecordOperation(button, status, 'busy.saveOwner', async () => {
+      const name = row.querySelector('input').value.trim();
+      if (!name) throw new ValidationError(message('settings.ownerNameEmpty'));
+      await saveOwner({ ...owner, name, updatedAt: nowIso() });
+      return message('settings.ownerSaved', { name });
+    });
+  } else if (button.dataset.action === 'delete') {
+    runRecordOperation(button, status, 'busy.deleteOwner', async () => {
+      await deleteOwner(owner.id);
+      return message('settings.ownerDeleted', { name: owner.name });
+    }, { confirmText: message('settings.ownerConfirmDelete', { name: owner.name }) });
+  }
+}
+
+export function installOwnerManager() {
+  element('owner-add').addEventListener('submit', (event) => {
+    event.preventDefault();
+    add();
+  });
+  element('owner-list').addEventListener('click', onRowAction);
+}

@@ -1,0 +1,41 @@
+// What the category and Owner lists share: rows of a name field with "Speichern" and "Löschen",
+// each operation busy on its button and reported in the section's status line, the shared data
+// reloaded afterwards.
+import { message } from '../i18n/message.js';
+import { refreshState, renderAll } from '../shell/app-state.js';
+import { runBusy } from '../ui/busy-button.js';
+import { setStatus } from '../ui/status-line.js';
+
+export class ValidationError extends Error {}
+
+// Runs an operation on a button: a validation error or a refusal of the store becomes an error
+// status; success reloads the data, redraws the views and shows okText().
+export function runRecordOperation(button, statusLine, busyKey, operation, { confirmText = null } = {}) {
+  return runBusy(button, statusLine, message(busyKey), async () => {
+    try {
+      const okText = await operation();
+      await refreshState();
+      await renderAll();
+      setStatus(statusLine, okText, 'ok');
+    } catch (error) {
+      setStatus(statusLine, error?.message ?? String(error), 'error');
+    }
+  }, { confirmText });
+}
+
+export function rowButton(key, action) {
+  const button = document.createElement('button');
+  button.type = 'button';
+  button.className = 'editor__button';
+  button.dataset.action = action;
+  button.textContent = message(key);
+  return button;
+}
+
+export function nameField(value, placeholderKey) {
+  const input = document.createElement('input');
+  input.className = 'settings__name';
+  input.value = value ?? '';
+  input.placeholder = message(placeholderKey);
+  return input;
+}

@@ -1,0 +1,23 @@
+// The header button that names where the data lives and leads to the storage section.
+import { message } from '../i18n/message.js';
+import { showView } from '../shell/navigation.js';
+import { isDriveMaster } from '../store/index.js';
+
+export function updateStorageIndicator() {
+  const button = document.getElementById('storage-indicator');
+  const drive = isDriveMaster();
+  button.textContent = drive ? '☁️' : '💾';
+  const label = message('storage.open', { mode: message(drive ? 'storage.drive' : 'storage.local') });
+  button.title = label;
+  button.setAttribute('aria-label', label);
+}
+
+export function installStorageIndicator() {
+  updateStorageIndicator();
+  globalThis.addEventListener('quarnel:storage-master-changed', updateStorageIndicator);
+  document.getElementById('storage-indicator').addEventListener('click', () => {
+    showView('settings');
+    document.getElementById('settings-storage-heading').scrollIntoView({ behavior: 'smooth', block: 'start' });
+    document.getElementById('settings-storage-mode').focus({ preventScroll: true });
+  });
+}
