@@ -4,7 +4,7 @@ import { message } from '../i18n/message.js';
 import { appState } from '../shell/app-state.js';
 import { deleteCategory, saveCategory } from '../store/index.js';
 import { categoryLabel, isFixedCategory, makeUUID } from '../store/records.js';
-import { nameField, rowButton, runRecordOperation, ValidationError } from './record-manager.js';
+import { installManager, nameField, rowButton, runRecordOperation, ValidationError } from './record-manager.js';
 import { compatibleCategorySymbol, nameTaken } from './settings-rules.js';
 
 const element = (id) => document.getElementById(id);
@@ -81,33 +81,23 @@ function add() {
   });
 }
 
-function onRowAction(event) {
-  const button = event.target instanceof Element ? event.target.closest('button[data-action]') : null;
-  const row = button?.closest('[data-id]');
-  if (!row) return;
+export function installCategoryManager() {
   const status = element('category-status');
-  const category = appState.categories.find((entry) => entry.id === row.dataset.id);
-  if (!category) return;
-  if (button.dataset.action === 'save') {
-    runRecordOperation(button, status, 'busy.saveCategory', async () => {
+  installManager({
+    form: element('category-add'),
+    list: element('category-list'),
+    records: () => appState.categories,
+    add,
+    save: (button, category, row) => runRecordOperation(button, status, 'busy.saveCategory', async () => {
       const name = row.querySelector('[data-role="name"]').value.trim();
       if (!name) throw new ValidationError(message('settings.categoryNameEmpty'));
       const symbol = checkedSymbol(row.querySelector('[data-role="symbol"]').value);
       await saveCategory({ ...category, name, symbol });
       return message('settings.categorySaved', { name });
-    });
-  } else if (button.dataset.action === 'delete') {
-    runRecordOperation(button, status, 'busy.deleteCategory', async () => {
+    }),
+    remove: (button, category) => runRecordOperation(button, status, 'busy.deleteCategory', async () => {
       await deleteCategory(category.id);
       return message('settings.categoryDeleted', { name: category.name });
-    }, { confirmText: message('settings.categoryConfirmDelete', { name: category.name }) });
-  }
-}
-
-export function installCategoryManager() {
-  element('category-add').addEventListener('submit', (event) => {
-    event.preventDefault();
-    add();
+    }, { confirmText: message('settings.categoryConfirmDelete', { name: category.name }) }),
   });
-  element('category-list').addEventListener('click', onRowAction);
 }

@@ -4,7 +4,7 @@ import { appState } from '../shell/app-state.js';
 import { deleteOwner, saveOwner } from '../store/index.js';
 import { makeUUID, nowIso } from '../store/records.js';
 import { ownerDisplayName } from '../overview/overview-controls.js';
-import { nameField, rowButton, runRecordOperation, ValidationError } from './record-manager.js';
+import { installManager, nameField, rowButton, runRecordOperation, ValidationError } from './record-manager.js';
 import { nameTaken } from './settings-rules.js';
 
 const element = (id) => document.getElementById(id);
@@ -41,32 +41,22 @@ function add() {
   });
 }
 
-function onRowAction(event) {
-  const button = event.target instanceof Element ? event.target.closest('button[data-action]') : null;
-  const row = button?.closest('[data-id]');
-  if (!row) return;
+export function installOwnerManager() {
   const status = element('owner-status');
-  const owner = appState.owners.find((entry) => entry.id === row.dataset.id);
-  if (!owner) return;
-  if (button.dataset.action === 'save') {
-    runRecordOperation(button, status, 'busy.saveOwner', async () => {
+  installManager({
+    form: element('owner-add'),
+    list: element('owner-list'),
+    records: () => appState.owners,
+    add,
+    save: (button, owner, row) => runRecordOperation(button, status, 'busy.saveOwner', async () => {
       const name = row.querySelector('input').value.trim();
       if (!name) throw new ValidationError(message('settings.ownerNameEmpty'));
       await saveOwner({ ...owner, name, updatedAt: nowIso() });
       return message('settings.ownerSaved', { name });
-    });
-  } else if (button.dataset.action === 'delete') {
-    runRecordOperation(button, status, 'busy.deleteOwner', async () => {
+    }),
+    remove: (button, owner) => runRecordOperation(button, status, 'busy.deleteOwner', async () => {
       await deleteOwner(owner.id);
       return message('settings.ownerDeleted', { name: owner.name });
-    }, { confirmText: message('settings.ownerConfirmDelete', { name: owner.name }) });
-  }
-}
-
-export function installOwnerManager() {
-  element('owner-add').addEventListener('submit', (event) => {
-    event.preventDefault();
-    add();
+    }, { confirmText: message('settings.ownerConfirmDelete', { name: owner.name }) }),
   });
-  element('owner-list').addEventListener('click', onRowAction);
 }

@@ -39,3 +39,20 @@ export function nameField(value, placeholderKey) {
   input.placeholder = message(placeholderKey);
   return input;
 }
+
+// Wires a manager: its add form, and the "Speichern" / "Löschen" buttons of its rows, each given
+// the record of its row (looked up by records()) and the row itself.
+export function installManager({ form, list, records, add, save, remove }) {
+  form.addEventListener('submit', (event) => {
+    event.preventDefault();
+    add();
+  });
+  list.addEventListener('click', (event) => {
+    const button = event.target instanceof Element ? event.target.closest('button[data-action]') : null;
+    const row = button?.closest('[data-id]');
+    const record = row && records().find((entry) => entry.id === row.dataset.id);
+    if (!record) return;
+    if (button.dataset.action === 'save') save(button, record, row);
+    else if (button.dataset.action === 'delete') remove(button, record);
+  });
+}
