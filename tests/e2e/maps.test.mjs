@@ -4,6 +4,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { launchHost, makeHome, removeHome } from '../support/host-launcher.mjs';
+import { press } from '../support/page-actions.mjs';
 import { startTileServer } from '../support/tile-server.mjs';
 
 const HOSTILE = '<img src=x onerror="window.__pwned=1">';
@@ -117,6 +118,10 @@ describe('maps', () => {
     await page.waitForFunction(() => document.querySelector('#find-map .map-layers__panel').hidden === true);
     await new Promise((done) => setTimeout(done, 300));
     assert.ok(tiles.requests.some((path) => /^\/osm-[abc]\/\d+\/\d+\/\d+\.png$/.test(path)));
+    // The choice is stored with the next "Optionen speichern".
+    assert.equal(await page.evaluate(async () => (await (await import('/js/store/index.js')).getSettings()).mapLayer), 'auto');
+    await page.evaluate(() => document.querySelector('.more-menu [data-nav-view="settings"]').click());
+    await press(page, '#settings-save');
     await page.waitForFunction(async () => (await (await import('/js/store/index.js')).getSettings()).mapLayer === 'osm');
     await host.stop();
     host = await launchHost({ home, env: tiles.env });

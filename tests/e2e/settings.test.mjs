@@ -6,12 +6,7 @@ import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { launchHost, makeHome, removeHome } from '../support/host-launcher.mjs';
-
-// Clicks with the element in the middle of the window: the sticky header covers the top edge.
-async function press(page, selector) {
-  await page.$eval(selector, (element) => element.scrollIntoView({ block: 'center' }));
-  await page.click(selector);
-}
+import { press } from '../support/page-actions.mjs';
 
 const statusOf = (page, id) => page.$eval(`#${id}`, (line) => ({ text: line.textContent, state: line.dataset.state }));
 

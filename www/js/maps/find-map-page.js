@@ -1,6 +1,5 @@
 // The single-find map: a full page with one find as a red dot, opened from a card's "Karte".
 import { message } from '../i18n/message.js';
-import { appState } from '../shell/app-state.js';
 import { closeFullPage, openFullPage } from '../shell/navigation.js';
 import { isAbsent } from '../store/records.js';
 import { escapeHtml } from '../ui/escape.js';
@@ -8,7 +7,7 @@ import { createBaseLayers, setBaseLayer } from './base-layers.js';
 import { hasPosition, popupText, SymbolMarker } from './find-markers.js';
 import { createLayerControl } from './layer-control.js';
 import { L } from './leaflet.js';
-import { rememberMapLayer, symbolsByCategory } from './map-view.js';
+import { currentMapLayer, rememberMapLayer, symbolsByCategory } from './map-view.js';
 
 let page = null;
 const frame = () => new Promise((done) => requestAnimationFrame(() => done()));
@@ -18,7 +17,7 @@ function createPage() {
   const layers = createBaseLayers();
   const state = { map, layers, marker: null, point: null };
   state.control = createLayerControl(map, layers, {
-    initial: appState.settings?.mapLayer || 'auto',
+    initial: currentMapLayer(),
     points: () => (state.point ? [state.point] : []),
     onChange: rememberMapLayer,
   });
@@ -35,7 +34,7 @@ export async function openFundMapLightbox(find) {
   const { map } = page;
   page.marker?.remove();
   page.point = [find.latitude, find.longitude];
-  page.control.setBase(appState.settings?.mapLayer || 'auto');
+  page.control.setBase(currentMapLayer());
   const gps = `<br><strong>${escapeHtml(message('map.gps'))}</strong> ${find.latitude.toFixed(6)}, ${find.longitude.toFixed(6)}`;
   page.marker = new SymbolMarker(page.point, {
     radius: 9, fillColor: '#d40000', color: '#ffffff', weight: 2, fillOpacity: 0.95,

@@ -2,13 +2,13 @@
 // form.
 import { message } from '../i18n/message.js';
 import { onFindAction } from '../overview/index.js';
-import { appState, onRenderAll } from '../shell/app-state.js';
+import { onRenderAll } from '../shell/app-state.js';
 import { onViewShown } from '../shell/navigation.js';
 import { createBaseLayers } from './base-layers.js';
 import { closeMapLightbox, openFundMapLightbox } from './find-map-page.js';
 import { createLayerControl } from './layer-control.js';
 import { L } from './leaflet.js';
-import { rememberMapLayer, renderMap } from './map-view.js';
+import { currentMapLayer, rememberMapLayer, renderMap } from './map-view.js';
 import { createPositionMap } from './position-map.js';
 import { tileTemplates } from './tile-sources.js';
 
@@ -29,7 +29,7 @@ function showEditorMap() {
   editorMap ??= createPositionMap(element('editor-map'), fieldsOf('editor'), {
     start: { center: [48.25, 13.7], zoom: 9 },
     addLayers: (map) => createLayerControl(map, createBaseLayers(), {
-      initial: appState.settings?.mapLayer || 'auto',
+      initial: currentMapLayer(),
       points: () => {
         const { latitude, longitude } = fieldsOf('editor');
         return [[Number(latitude.value), Number(longitude.value)]];

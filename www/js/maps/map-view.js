@@ -5,7 +5,7 @@ import { filteredFunds } from '../overview/index.js';
 import { appState } from '../shell/app-state.js';
 import { currentView } from '../shell/navigation.js';
 import { representativeYear } from '../store/dating.js';
-import { getImagesForFund, getSettings, saveSettings } from '../store/index.js';
+import { getImagesForFund } from '../store/index.js';
 import { byOrder } from '../store/camera-names.js';
 import { escapeHtml } from '../ui/escape.js';
 import { pictureAddress, releaseAddresses } from '../pictures/picture-address.js';
@@ -18,16 +18,14 @@ import { legendEntries, yearColor, yearExtent } from './year-colors.js';
 let view = null;
 const popupAddresses = [];
 
-// The background choice of a map's layer control, kept in the settings.
-export async function rememberMapLayer(choice) {
-  try {
-    const settings = await getSettings();
-    if (settings.mapLayer === choice) return;
-    await saveSettings({ ...settings, mapLayer: choice });
-    if (appState.settings) appState.settings.mapLayer = choice;
-  } catch (error) {
-    console.warn('[Karte] Kartenebene konnte nicht gespeichert werden:', error);
-  }
+// The background choice of a map's layer control: kept in the page's settings and stored with
+// the next "Optionen speichern".
+export function rememberMapLayer(choice) {
+  appState.mapLayerChoice = choice;
+}
+
+export function currentMapLayer() {
+  return appState.mapLayerChoice ?? (appState.settings?.mapLayer || 'auto');
 }
 
 export function symbolsByCategory() {
@@ -40,7 +38,7 @@ function createView() {
   const state = { map, layers, markers: L.layerGroup().addTo(map), points: [], labels: { shown: true } };
   state.countSymbols = watchSymbolDensity(map, state.markers, state.labels);
   state.control = createLayerControl(map, layers, {
-    initial: appState.settings?.mapLayer || 'auto',
+    initial: currentMapLayer(),
     points: () => state.points,
     onChange: rememberMapLayer,
   });

@@ -75,7 +75,7 @@ export async function saveSettingsFromUI() {
         imageMaxEdge: edge,
         jpegQuality: Number(element('settings-quality').value),
         defaultCategoryId: 'uncategorized',
-        mapLayer: appState.settings?.mapLayer ?? current.mapLayer,
+        mapLayer: appState.mapLayerChoice ?? current.mapLayer,
         numistaApiKey: element('settings-numista-key').value.trim(),
       });
       appState.settings = saved;

@@ -3,6 +3,8 @@ import { getCategories, getFunds, getOwners, getSettings } from '../store/index.
 
 export const appState = {
   settings: null,
+  // The background a map's layer control chose, stored with the next "Optionen speichern".
+  mapLayerChoice: null,
   categories: [],
   owners: [],
   funds: [],
