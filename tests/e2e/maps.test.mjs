@@ -130,6 +130,29 @@ describe('maps', () => {
     assert.equal(await host.page.$eval('#find-map .map-layers input[value="osm"]', (input) => input.checked), true);
   });
 
+  test('relief shading adds both parts, its opacity is kept, and clicks in the control stay out of the map', async () => {
+    const { page } = host;
+    await showMap(page);
+    tiles.requests.length = 0;
+    await page.click('#find-map .map-layers__toggle');
+    await page.click('#find-map .map-layers input[value="terrain"]');
+    await page.waitForFunction(() => document.querySelectorAll('#find-map .leaflet-tile-pane .leaflet-layer').length >= 3);
+    await page.evaluate(async () => (await import('/js/maps/map-view.js')).mapViewForTests().map.setView([47.6, 12.9], 9, { animate: false }));
+    await new Promise((done) => setTimeout(done, 500));
+    assert.ok(tiles.requests.some((path) => path.startsWith('/at/basemap/bmapgelaende/grau/google3857/9/')), 'Austrian shading');
+    assert.ok(tiles.requests.some((path) => /^\/de\/wmts_basemapde_schummerung\/tile\/1\.0\.0\/de_basemapde_web_raster_hillshade\/default\/DE_EPSG_3857_ADV\/04\/\d+\/\d+\.png$/.test(path)), 'German shading');
+    // The slider sets the opacity of both parts and keeps it.
+    await page.click('#find-map .map-layers__toggle');
+    await page.$eval('#find-map .map-layers input[type="range"]', (slider) => { slider.value = '40'; slider.dispatchEvent(new Event('input', { bubbles: true })); });
+    const opacities = await page.$$eval('#find-map .leaflet-tile-pane .leaflet-layer', (layers) => layers.map((layer) => layer.style.opacity).filter(Boolean));
+    assert.deepEqual(opacities.filter((value) => value !== '1'), ['0.4', '0.4']);
+    assert.equal(await page.evaluate(() => localStorage.getItem('quarnel.map.reliefOpacity')), '40');
+    // A click inside the open panel does not reach the map (the panel stays open).
+    await page.click('#find-map .map-layers__opacity');
+    assert.equal(await page.$eval('#find-map .map-layers__panel', (panel) => panel.hidden), false);
+    await page.click('#find-map .map-layers input[value="none"]');
+  });
+
   test('the map of the editor sets the position where it is clicked, with six decimals', async () => {
     const { page } = host;
     await page.click('[data-nav-view="overview"]');

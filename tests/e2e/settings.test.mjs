@@ -144,6 +144,15 @@ describe('settings', () => {
     await press(page, '#editor-cancel');
   });
 
+  test('the storage indicator names the local storage and leads to the storage section', async () => {
+    const { page } = host;
+    await page.click('[data-nav-view="overview"]');
+    assert.equal(await page.$eval('#storage-indicator', (button) => button.getAttribute('aria-label')), 'Lokaler Speicher · Speicher / Google Drive öffnen');
+    await page.click('#storage-indicator');
+    assert.equal(await page.evaluate(() => document.body.dataset.activeView), 'settings');
+    assert.equal(await page.evaluate(() => document.activeElement?.id), 'settings-storage-mode');
+  });
+
   test('the settings survive a restart; the key is hidden until asked for', async () => {
     const { page } = host;
     await page.click('#more-button');
