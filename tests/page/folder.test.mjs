@@ -292,6 +292,14 @@ describe('activation and reset', () => {
     await assert.rejects(root.readText(IMAGE_JOURNAL), { name: 'NotFoundError' });
   });
 
+  test('a journal that cannot be read is never taken for an empty one', async () => {
+    await root.writeText(IMAGE_JOURNAL, '{"format": "quarnel-folder-images-jou');
+    const pictures = createImageStore(async () => root);
+    await assert.rejects(pictures.storeMany('fund', [{ id: 'neu', fundId: 'a', mimeType: 'image/jpeg', blob: new Blob([new Uint8Array([1])]) }]),
+      { message: /images-manifest-journal\.json/ });
+    assert.equal(await root.readText(IMAGE_JOURNAL), '{"format": "quarnel-folder-images-jou');
+  });
+
   test('a journal that cannot be written keeps the picture pending in the working copy', async () => {
     await store.saveFund(find('a'));
     root.faults.failWrite = (path) => path === IMAGE_JOURNAL;

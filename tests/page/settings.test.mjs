@@ -52,6 +52,6 @@ describe('category symbols and names', () => {
   ];
   for (const [text, valid] of symbols) test(`symbol ${JSON.stringify(text)}`, () => assert.equal(compatibleCategorySymbol(text).valid, valid));
   const records = [{ id: 'coins', name: 'Münzen' }, { id: 'x', name: 'Fibeln' }];
-  const names = [['münzen', null, true], ['MÜNZEN ', null, true], ['Munzen', null, false], ['Fibeln', 'x', false], ['Fibel', null, false]];
-  for (const [name, except, taken] of names) test(`name ${name}`, () => assert.equal(nameTaken(name, records, except), taken));
+  const names = [['münzen', true], ['MÜNZEN ', true], ['Munzen', false], ['fibeln', true], ['Fibel', false]];
+  for (const [name, taken] of names) test(`name ${name}`, () => assert.equal(nameTaken(name, records), taken));
 });

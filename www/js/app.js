@@ -50,7 +50,11 @@ async function loadAll() {
   }
   await renderAll();
   fillManualForm();
-  await loadSettingsUI();
+  try {
+    await loadSettingsUI();
+  } catch (error) {
+    console.error('[Start] Optionen konnten nicht geladen werden:', error);
+  }
   fillAboutPage();
   await renderFolderBox();
   await updateWriteBanner();

@@ -126,10 +126,10 @@ async function move(findId, index, direction) {
 }
 
 async function remove(findId, pictureId) {
-  const picture = (await sortedPictures(findId)).find((entry) => entry.id === pictureId);
-  if (!picture || !globalThis.confirm(message('pictures.confirmDelete', { name: picture.filename ?? '' }))) return;
-  status(message('pictures.deleting'));
   try {
+    const picture = (await sortedPictures(findId)).find((entry) => entry.id === pictureId);
+    if (!picture || !globalThis.confirm(message('pictures.confirmDelete', { name: picture.filename ?? '' }))) return;
+    status(message('pictures.deleting'));
     await deleteImage(pictureId);
     await setFundImageOrders(renumbered(await sortedPictures(findId)));
     await renderEditorPictures(findId);
@@ -142,55 +142,63 @@ async function remove(findId, pictureId) {
 
 const pause = (ms) => new Promise((done) => setTimeout(done, ms));
 
-// Stores the chosen files one after another; a failure stops at its file, earlier ones stay.
+// Stores chosen files; every failure ends in the status line.
 export async function addPictures(findId, files) {
   if (!files.length || adding) return;
   setAdding(true);
   try {
-    const find = await getFund(findId);
-    const before = await sortedPictures(findId);
-    // The photo the find was made from is remembered before anything is stored.
-    const sourceId = sourcePictureOf(find, before);
-    rememberSourcePicture(findId, sourceId);
-    status(message('pictures.saving'));
-    const settings = await getSettings();
-    let order = nextPictureOrder(before);
-    let added = 0;
-    try {
-      for (const file of files) {
-        const prepared = await prepareImage(file, settings.imageMaxEdge, settings.jpegQuality);
-        await saveImage({
-          id: makeUUID(), fundId: findId, filename: file.name, mimeType: prepared.mimeType, blob: prepared.blob,
-          originalSize: prepared.originalSize, storedSize: prepared.storedSize, width: prepared.width, height: prepared.height,
-          order, createdAt: nowIso(),
-        });
-        order += 1;
-        added += 1;
-      }
-    } catch (error) {
-      status(message('pictures.addFailed', { error: error?.message ?? String(error) }), 'error');
-      await renderEditorPictures(findId);
-      await refreshOverview();
-      return;
-    }
-    const fresh = await getFund(findId);
-    if (fresh) await saveFund({ ...fresh, updatedAt: nowIso() });
-    element('editor-picture-input').value = '';
-    await renderEditorPictures(findId);
-    await refreshOverview();
-    status(i18n.tn('pictures.added', added), 'ok');
-    // The find's own photo goes back to the end, triggered by the addition itself.
-    const final = await finalizeSourcePicture(findId, sourceId, {
-      readFind: getFund, readPictures: sortedPictures, setOrders: setFundImageOrders, wait: pause,
-    });
-    if (final && element('editor-id').value === findId && element('editor-pictures').children.length === final.length) {
-      await renderEditorPictures(findId);
-    }
+    await storeChosenFiles(findId, files);
+  } catch (error) {
+    status(message('pictures.addFailed', { error: error?.message ?? String(error) }), 'error');
   } finally {
     setAdding(false);
   }
 }
 
+// The files one after another; a failure stops at its file, the earlier ones stay stored.
+async function storeChosenFiles(findId, files) {
+  const find = await getFund(findId);
+  const before = await sortedPictures(findId);
+  // The photo the find was made from is remembered before anything is stored.
+  const sourceId = sourcePictureOf(find, before);
+  rememberSourcePicture(findId, sourceId);
+  status(message('pictures.saving'));
+  const settings = await getSettings();
+  let order = nextPictureOrder(before);
+  let added = 0;
+  let failure = null;
+  for (const file of files) {
+    try {
+      const prepared = await prepareImage(file, settings.imageMaxEdge, settings.jpegQuality);
+      await saveImage({
+        id: makeUUID(), fundId: findId, filename: file.name, mimeType: prepared.mimeType, blob: prepared.blob,
+        originalSize: prepared.originalSize, storedSize: prepared.storedSize, width: prepared.width, height: prepared.height,
+        order, createdAt: nowIso(),
+      });
+    } catch (error) {
+      failure = error;
+      break;
+    }
+    order += 1;
+    added += 1;
+  }
+  if (!failure) {
+    const fresh = await getFund(findId);
+    if (fresh) await saveFund({ ...fresh, updatedAt: nowIso() });
+    element('editor-picture-input').value = '';
+  }
+  await renderEditorPictures(findId);
+  await refreshOverview();
+  if (failure) throw failure;
+  status(i18n.tn('pictures.added', added), 'ok');
+  // The find's own photo goes back to the end, triggered by the addition itself.
+  const final = await finalizeSourcePicture(findId, sourceId, {
+    readFind: getFund, readPictures: sortedPictures, setOrders: setFundImageOrders, wait: pause,
+  });
+  if (final && element('editor-id').value === findId && element('editor-pictures').children.length === final.length) {
+    await renderEditorPictures(findId);
+  }
+}
 export function installEditorPictures() {
   element('editor-pictures').addEventListener('click', (event) => {
     const button = event.target instanceof Element ? event.target.closest('button[data-action]') : null;

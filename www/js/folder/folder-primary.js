@@ -548,7 +548,10 @@ export async function fixWriteAccess() {
 
 // Runs a scheduled data write now and waits for both queues (restores and tests).
 export async function flushFolderWrites() {
-  if (await canWrite()) await images.flushIndex();
+  // A picture index that cannot be written now keeps its journal; the find writes still finish.
+  if (await canWrite()) {
+    await images.flushIndex().catch((error) => console.error('Quarnel Geräteordner: Bildindex konnte nicht geschrieben werden.', error));
+  }
   if (dataTimer) {
     clearTimeout(dataTimer);
     dataTimer = null;

@@ -91,8 +91,13 @@ export function createImageStore(getRoot, { canWrite = async () => true } = {}) 
     const loaded = read && read.format === 'quarnel-folder-images' ? { ...emptyManifest(), ...read } : emptyManifest();
     loaded.fundImages ??= [];
     loaded.coinImages ??= [];
-    const recorded = await readJson(root, IMAGE_JOURNAL).catch(() => null);
-    const changes = recorded?.format === JOURNAL_FORMAT && Array.isArray(recorded.changes) ? recorded.changes : [];
+    // A journal that cannot be read stops here: taking it for empty would let the next write
+    // replace it, and the pictures it records would be lost.
+    const recorded = await readJson(root, IMAGE_JOURNAL);
+    if (recorded !== null && (recorded?.format !== JOURNAL_FORMAT || !Array.isArray(recorded.changes))) {
+      throw new Error(message('folder.jsonCheckFailed', { name: 'images-manifest-journal.json' }));
+    }
+    const changes = recorded?.changes ?? [];
     for (const change of changes) applyChange(loaded, change);
     manifest = loaded;
     journal = [...changes];

@@ -7,21 +7,6 @@ export function scaledSize(width, height, longestEdge) {
   return { scale, width: Math.round(width * scale), height: Math.round(height * scale) };
 }
 
-function surface(width, height) {
-  if (typeof OffscreenCanvas === 'function') return new OffscreenCanvas(width, height);
-  const canvas = document.createElement('canvas');
-  canvas.width = width;
-  canvas.height = height;
-  return canvas;
-}
-
-function encodeJpeg(canvas, quality) {
-  if (typeof canvas.convertToBlob === 'function') return canvas.convertToBlob({ type: 'image/jpeg', quality });
-  return new Promise((resolve, reject) => {
-    canvas.toBlob((blob) => (blob ? resolve(blob) : reject(new Error('JPEG encoding failed'))), 'image/jpeg', quality);
-  });
-}
-
 // → {blob, width, height, originalSize, storedSize, mimeType}. A file that cannot be decoded
 // rejects with the engine's error.
 export async function prepareImage(file, longestEdge, quality) {
@@ -35,7 +20,7 @@ export async function prepareImage(file, longestEdge, quality) {
     if (size.scale >= 1) {
       return { blob: file, width: bitmap.width, height: bitmap.height, originalSize: file.size, storedSize: file.size, mimeType: file.type || 'application/octet-stream' };
     }
-    const canvas = surface(size.width, size.height);
+    const canvas = new OffscreenCanvas(size.width, size.height);
     const context = canvas.getContext('2d');
     // An opaque surface: transparent parts become white instead of black in the JPEG.
     context.fillStyle = '#ffffff';
@@ -44,7 +29,7 @@ export async function prepareImage(file, longestEdge, quality) {
     // high quality costs five times as much for no visible gain at these reductions.
     context.imageSmoothingQuality = 'medium';
     context.drawImage(bitmap, 0, 0, size.width, size.height);
-    const blob = await encodeJpeg(canvas, quality);
+    const blob = await canvas.convertToBlob({ type: 'image/jpeg', quality });
     // Give the pixel memory back now, not at the next collection: ten large photos in a row
     // would otherwise pile up.
     canvas.width = 0;

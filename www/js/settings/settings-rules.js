@@ -84,8 +84,8 @@ export function compatibleCategorySymbol(text) {
 
 const sameName = new Intl.Collator('de', { sensitivity: 'accent' });
 
-// Whether a name is taken, ignoring case (German collation); except: the id of the record itself.
-export function nameTaken(name, records, except = null) {
+// Whether a name is taken, ignoring case (German collation).
+export function nameTaken(name, records) {
   const wanted = String(name ?? '').trim();
-  return records.some((record) => record.id !== except && sameName.compare(String(record.name ?? '').trim(), wanted) === 0);
+  return records.some((record) => sameName.compare(String(record.name ?? '').trim(), wanted) === 0);
 }
