@@ -85,7 +85,10 @@ describe('find editor', () => {
     const small = await pictureFile(page, home, 'klein.png', 1600, 1200, 'image/png');
     const input = await page.$('#editor-picture-input');
     await input.uploadFile(big, small);
-    await page.waitForFunction(() => document.getElementById('editor-picture-status').textContent === '2 Bilder hinzugefügt.', { timeout: 30_000 });
+    await page.waitForFunction(() => document.getElementById('editor-picture-status').textContent === '2 Bilder hinzugefügt.', { timeout: 30_000 })
+      .catch(async (error) => {
+        throw new Error(`${error.message}; the status line reads "${await statusOf(page, 'editor-picture-status')}"`);
+      });
     const stored = await pictures(page, findId);
     assert.deepEqual(stored.map((p) => [p.filename, p.order, p.width, p.height, p.mimeType, p.hasData]).sort((a, b) => a[1] - b[1]), [
       ['gross.jpg', 0, 2000, 1500, 'image/jpeg', true],

@@ -3,7 +3,8 @@ import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
 import { categoryLabeller, coinRows, compareFunds, filterAndSortFunds, matchesFund } from '../../www/js/overview/fund-filter.js';
 import { emptyFilterState, FILTER_STATE_KEY, readFilterState, writeFilterState } from '../../www/js/overview/filter-state.js';
-import { findCardHtml, formatFindTime, isNumistaData, safeWebAddress } from '../../www/js/overview/find-card.js';
+import { findCardHtml, formatFindTime, isNumistaData } from '../../www/js/overview/find-card.js';
+import { safeWebAddress } from '../../www/js/ui/web-address.js';
 import { countLine, emptyLine, pageLabel, pageSlice } from '../../www/js/overview/list-page.js';
 
 const labelOf = categoryLabeller([{ id: 'coins', name: 'Münzen' }, { id: 'buttons', name: 'Knöpfe' }, { id: 'mine', name: 'Fibeln' }]);

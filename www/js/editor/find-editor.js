@@ -6,11 +6,12 @@ import { closeFullPage, openFullPage } from '../shell/navigation.js';
 import { byOrder } from '../store/camera-names.js';
 import { coinImageRole } from '../store/coin-records.js';
 import { getCoinImagesForType, getFund, saveFund } from '../store/index.js';
-import { categoryLabel, isAbsent, isSharedContent, nowIso } from '../store/records.js';
+import { categoryLabel, isAbsent, isSharedContent, nowIso, ownerDisplayName, sortedOwners } from '../store/records.js';
+import { fillSelect } from '../ui/choices.js';
 import { applyLabels } from '../ui/labels.js';
 import { setStatus } from '../ui/status-line.js';
-import { ownerDisplayName } from '../overview/overview-controls.js';
-import { isNumistaData, safeWebAddress } from '../overview/find-card.js';
+import { isNumistaData } from '../overview/find-card.js';
+import { safeWebAddress } from '../ui/web-address.js';
 import { pictureAddress, releaseAddresses } from '../pictures/picture-address.js';
 import { showPicture } from '../pictures/picture-viewer.js';
 import { installLocateButton } from './device-position.js';
@@ -26,21 +27,13 @@ const coinAddresses = [];
 let openFind = null;
 let saving = false;
 
-function fillChoices(select, options, value) {
-  select.replaceChildren(...options.map(([optionValue, label]) => new Option(label, optionValue)));
-  select.value = options.some(([optionValue]) => optionValue === value) ? value : options[0]?.[0] ?? '';
-}
-
 // Category and Owner lists, also used by the manual form.
 export function categoryOptions() {
   return appState.categories.map((category) => [category.id, categoryLabel(category.id, category.name)]);
 }
 
 export function ownerOptions() {
-  const collator = new Intl.Collator('de', { numeric: true, sensitivity: 'base' });
-  return [['', message('editor.noOwner')], ...[...appState.owners]
-    .sort((a, b) => collator.compare(ownerDisplayName(a), ownerDisplayName(b)))
-    .map((owner) => [owner.id, ownerDisplayName(owner)])];
+  return [['', message('editor.noOwner')], ...sortedOwners(appState.owners).map((owner) => [owner.id, ownerDisplayName(owner)])];
 }
 
 function coinValuesFromForm() {
@@ -107,8 +100,8 @@ async function fill(find) {
   element('editor-title').value = find.title ?? '';
   element('editor-description').value = find.description ?? '';
   element('editor-year').value = find.yearText ?? '';
-  fillChoices(element('editor-category'), categoryOptions(), isAbsent(find.categoryId) ? 'uncategorized' : find.categoryId);
-  fillChoices(element('editor-owner'), ownerOptions(), find.ownerId ?? '');
+  fillSelect(element('editor-category'), categoryOptions(), isAbsent(find.categoryId) ? 'uncategorized' : find.categoryId);
+  fillSelect(element('editor-owner'), ownerOptions(), find.ownerId ?? '');
   element('editor-favorite').checked = find.favorite === true;
   element('editor-precious').checked = find.preciousMetal === true;
   element('editor-external').value = find.externalUrl ?? '';

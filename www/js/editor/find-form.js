@@ -4,6 +4,7 @@ import { message } from '../i18n/message.js';
 import { byOrder } from '../store/camera-names.js';
 import { getCoinData } from '../store/coin-records.js';
 import { isAbsent } from '../store/records.js';
+import { safeWebAddress } from '../ui/web-address.js';
 
 // The coin section's fields: coin data key and the older keys it is read from. Only the three
 // measurements can be typed; the description comes from the catalogue or a Coin type.
@@ -50,14 +51,7 @@ export function mergeCoinData(existing, sectionValues) {
 
 // Empty, or an absolute http or https address.
 export function isValidExternalLink(value) {
-  const link = String(value ?? '').trim();
-  if (!link) return true;
-  try {
-    const url = new URL(link);
-    return url.protocol === 'http:' || url.protocol === 'https:';
-  } catch {
-    return false;
-  }
+  return !String(value ?? '').trim() || safeWebAddress(value) !== null;
 }
 
 function coordinate(value) {

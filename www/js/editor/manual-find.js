@@ -4,6 +4,7 @@ import { message } from '../i18n/message.js';
 import { restartPage } from '../shell/restart.js';
 import { saveFund, waitForPendingFundWrites } from '../store/index.js';
 import { makeUUID, nowIso } from '../store/records.js';
+import { fillSelect } from '../ui/choices.js';
 import { applyLabels } from '../ui/labels.js';
 import { setStatus } from '../ui/status-line.js';
 import { installLocateButton } from './device-position.js';
@@ -16,12 +17,8 @@ let saving = false;
 // The choice lists are filled once, with the data of the page's start.
 export function fillManualForm() {
   const categories = categoryOptions().sort((a, b) => a[1].localeCompare(b[1], 'de'));
-  const fill = (select, options, value) => {
-    select.replaceChildren(...options.map(([optionValue, label]) => new Option(label, optionValue)));
-    select.value = value;
-  };
-  fill(element('manual-category'), categories, 'uncategorized');
-  fill(element('manual-owner'), ownerOptions(), '');
+  fillSelect(element('manual-category'), categories, 'uncategorized');
+  fillSelect(element('manual-owner'), ownerOptions(), '');
   const { date, time } = localDateAndTime();
   element('manual-date').value = date;
   element('manual-time').value = time;

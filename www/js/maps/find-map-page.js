@@ -2,26 +2,18 @@
 import { message } from '../i18n/message.js';
 import { closeFullPage, openFullPage } from '../shell/navigation.js';
 import { isAbsent } from '../store/records.js';
+import { formatCoordinate } from '../editor/device-position.js';
 import { escapeHtml } from '../ui/escape.js';
-import { createBaseLayers, setBaseLayer } from './base-layers.js';
+import { createCommonMap, currentMapLayer } from './common-map.js';
 import { hasPosition, popupText, SymbolMarker } from './find-markers.js';
-import { createLayerControl } from './layer-control.js';
-import { L } from './leaflet.js';
-import { currentMapLayer, rememberMapLayer, symbolsByCategory } from './map-view.js';
+import { symbolsByCategory } from './map-view.js';
 
 let page = null;
 const frame = () => new Promise((done) => requestAnimationFrame(() => done()));
 
 function createPage() {
-  const map = L.map(document.getElementById('fund-map-canvas'), { zoomControl: true, preferCanvas: true });
-  const layers = createBaseLayers();
-  const state = { map, layers, marker: null, point: null };
-  state.control = createLayerControl(map, layers, {
-    initial: currentMapLayer(),
-    points: () => (state.point ? [state.point] : []),
-    onChange: rememberMapLayer,
-  });
-  return state;
+  const state = { marker: null, point: null };
+  return Object.assign(state, createCommonMap(document.getElementById('fund-map-canvas'), () => (state.point ? [state.point] : [])));
 }
 
 export async function openFundMapLightbox(find) {
@@ -35,7 +27,7 @@ export async function openFundMapLightbox(find) {
   page.marker?.remove();
   page.point = [find.latitude, find.longitude];
   page.control.setBase(currentMapLayer());
-  const gps = `<br><strong>${escapeHtml(message('map.gps'))}</strong> ${find.latitude.toFixed(6)}, ${find.longitude.toFixed(6)}`;
+  const gps = `<br><strong>${escapeHtml(message('map.gps'))}</strong> ${formatCoordinate(find.latitude)}, ${formatCoordinate(find.longitude)}`;
   page.marker = new SymbolMarker(page.point, {
     radius: 9, fillColor: '#d40000', color: '#ffffff', weight: 2, fillOpacity: 0.95,
     symbol: symbolsByCategory().get(find.categoryId) ?? '',

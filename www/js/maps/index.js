@@ -4,12 +4,11 @@ import { message } from '../i18n/message.js';
 import { onFindAction } from '../overview/index.js';
 import { onRenderAll } from '../shell/app-state.js';
 import { onViewShown } from '../shell/navigation.js';
-import { createBaseLayers } from './base-layers.js';
 import { closeMapLightbox, openFundMapLightbox } from './find-map-page.js';
-import { createLayerControl } from './layer-control.js';
+import { createCommonMap } from './common-map.js';
 import { L } from './leaflet.js';
-import { currentMapLayer, rememberMapLayer, renderMap } from './map-view.js';
-import { createPositionMap } from './position-map.js';
+import { renderMap } from './map-view.js';
+import { createPositionMap, pointFromFields } from './position-map.js';
 import { tileTemplates } from './tile-sources.js';
 
 export { closeMapLightbox, openFundMapLightbox, renderMap };
@@ -26,40 +25,29 @@ const resizeSoon = (positionMap) => [50, 150].forEach((delay) => setTimeout(() =
 
 // The editor's map: the common backgrounds and layer control, centred on the find at zoom 17.
 function showEditorMap() {
-  editorMap ??= createPositionMap(element('editor-map'), fieldsOf('editor'), {
-    start: { center: [48.25, 13.7], zoom: 9 },
-    addLayers: (map) => createLayerControl(map, createBaseLayers(), {
-      initial: currentMapLayer(),
-      points: () => {
-        const { latitude, longitude } = fieldsOf('editor');
-        return [[Number(latitude.value), Number(longitude.value)]];
-      },
-      onChange: rememberMapLayer,
-    }),
-  });
-  const { latitude, longitude } = fieldsOf('editor');
-  const point = latitude.value.trim() && longitude.value.trim() ? [Number(latitude.value), Number(longitude.value)] : null;
-  editorMap.show(point && point.every(Number.isFinite) ? point : null);
+  const fields = fieldsOf('editor');
+  if (!editorMap) {
+    const { map } = createCommonMap(element('editor-map'), () => [pointFromFields(fields)].filter(Boolean));
+    editorMap = createPositionMap(map, fields, { start: { center: [48.25, 13.7], zoom: 9 } });
+  }
+  editorMap.show(pointFromFields(fields));
   resizeSoon(editorMap);
 }
 
 // The manual form's map: three named backgrounds in the map library's own switcher.
 function showManualMap() {
-  manualMap ??= createPositionMap(element('manual-map'), fieldsOf('manual'), {
-    start: { center: [48.2, 13.55], zoom: 9 },
-    addLayers: (map) => {
-      const templates = tileTemplates(globalThis.__QUARNEL_CONFIG__?.tiles ?? {});
-      const options = { maxZoom: 19, attribution: message('map.basemapSource') };
-      const ortho = L.tileLayer(templates.ortho, options);
-      const layers = {
-        [message('map.manualOrtho')]: ortho,
-        [message('map.manualMap')]: L.tileLayer(templates.osm, { maxZoom: 19, subdomains: 'abc', attribution: '© OpenStreetMap' }),
-        [message('map.manualHybrid')]: L.layerGroup([L.tileLayer(templates.ortho, options), L.tileLayer(templates.overlay, options)]),
-      };
-      ortho.addTo(map);
-      L.control.layers(layers).addTo(map);
-    },
-  });
+  if (!manualMap) {
+    const map = L.map(element('manual-map'), { zoomControl: true });
+    const templates = tileTemplates(globalThis.__QUARNEL_CONFIG__?.tiles ?? {});
+    const options = { maxZoom: 19, attribution: message('map.basemapSource') };
+    const ortho = L.tileLayer(templates.ortho, options).addTo(map);
+    L.control.layers({
+      [message('map.manualOrtho')]: ortho,
+      [message('map.manualMap')]: L.tileLayer(templates.osm, { maxZoom: 19, subdomains: 'abc', attribution: '© OpenStreetMap' }),
+      [message('map.manualHybrid')]: L.layerGroup([L.tileLayer(templates.ortho, options), L.tileLayer(templates.overlay, options)]),
+    }).addTo(map);
+    manualMap = createPositionMap(map, fieldsOf('manual'), { start: { center: [48.2, 13.55], zoom: 9 } });
+  }
   resizeSoon(manualMap);
 }
 

@@ -2,46 +2,30 @@
 // its category symbol, a legend of the colours, and popups that load the first picture.
 import { message } from '../i18n/message.js';
 import { filteredFunds } from '../overview/index.js';
+import { cachedRepresentativeYear } from '../overview/fund-filter.js';
 import { appState } from '../shell/app-state.js';
 import { currentView } from '../shell/navigation.js';
-import { representativeYear } from '../store/dating.js';
 import { getImagesForFund } from '../store/index.js';
 import { byOrder } from '../store/camera-names.js';
 import { escapeHtml } from '../ui/escape.js';
 import { pictureAddress, releaseAddresses } from '../pictures/picture-address.js';
-import { createBaseLayers } from './base-layers.js';
+import { createCommonMap } from './common-map.js';
 import { hasPosition, popupText, SymbolMarker, watchSymbolDensity } from './find-markers.js';
-import { createLayerControl } from './layer-control.js';
 import { L } from './leaflet.js';
 import { legendEntries, yearColor, yearExtent } from './year-colors.js';
 
 let view = null;
 const popupAddresses = [];
 
-// The background choice of a map's layer control: kept in the page's settings and stored with
-// the next "Optionen speichern".
-export function rememberMapLayer(choice) {
-  appState.mapLayerChoice = choice;
-}
-
-export function currentMapLayer() {
-  return appState.mapLayerChoice ?? (appState.settings?.mapLayer || 'auto');
-}
-
 export function symbolsByCategory() {
   return new Map(appState.categories.map((category) => [category.id, category.symbol ?? '']));
 }
 
 function createView() {
-  const map = L.map(document.getElementById('find-map'), { zoomControl: true, preferCanvas: true });
-  const layers = createBaseLayers();
-  const state = { map, layers, markers: L.layerGroup().addTo(map), points: [], labels: { shown: true } };
-  state.countSymbols = watchSymbolDensity(map, state.markers, state.labels);
-  state.control = createLayerControl(map, layers, {
-    initial: currentMapLayer(),
-    points: () => state.points,
-    onChange: rememberMapLayer,
-  });
+  const state = { points: [], labels: { shown: true } };
+  Object.assign(state, createCommonMap(document.getElementById('find-map'), () => state.points));
+  state.markers = L.layerGroup().addTo(state.map);
+  state.countSymbols = watchSymbolDensity(state.map, state.markers, state.labels);
   installPopup(state);
   return state;
 }
@@ -94,7 +78,7 @@ export function renderMap() {
   const finds = filteredFunds();
   // No symbols while the new markers go in; the view decides once it is set.
   view.labels.shown = false;
-  const years = new Map(finds.map((find) => [find, representativeYear(find)]));
+  const years = new Map(finds.map((find) => [find, cachedRepresentativeYear(find)]));
   const extent = yearExtent([...years.values()]);
   showLegend(extent);
   const symbols = symbolsByCategory();

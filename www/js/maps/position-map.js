@@ -1,15 +1,18 @@
 // The small maps on which a find's position is set: a click or a dragged marker sets it, and the
 // coordinate fields follow (six decimals); typed coordinates move the marker.
+import { formatCoordinate } from '../editor/device-position.js';
 import { L } from './leaflet.js';
 
-const six = (value) => value.toFixed(6);
+// The position the two fields hold, or null.
+export function pointFromFields(fields) {
+  const text = [fields.latitude.value.trim(), fields.longitude.value.trim()];
+  const point = text.map(Number);
+  return text.every(Boolean) && point.every(Number.isFinite) ? point : null;
+}
 
-// fields: {latitude, longitude} inputs; start: {center, zoom}; zoomOnSet: zoom when a position
-// comes from the fields or the device (null keeps the zoom); layers: how the background is set
-// up (a function given the map).
-export function createPositionMap(element, fields, { start, addLayers, zoomOnField = 17 }) {
-  const map = L.map(element, { zoomControl: true });
-  addLayers(map);
+// map: a map with its backgrounds; fields: {latitude, longitude} inputs; start: {center, zoom};
+// zoomOnField: the zoom when a position comes from the fields or the device.
+export function createPositionMap(map, fields, { start, zoomOnField = 17 }) {
   let marker = null;
   const place = (point) => {
     if (marker) marker.setLatLng(point);
@@ -19,19 +22,18 @@ export function createPositionMap(element, fields, { start, addLayers, zoomOnFie
     }
   };
   const write = (point) => {
-    fields.latitude.value = six(point.lat);
-    fields.longitude.value = six(point.lng);
+    fields.latitude.value = formatCoordinate(point.lat);
+    fields.longitude.value = formatCoordinate(point.lng);
   };
   map.on('click', (event) => {
     place(event.latlng);
     write(event.latlng);
   });
   const fromFields = () => {
-    const latitude = Number(fields.latitude.value);
-    const longitude = Number(fields.longitude.value);
-    if (fields.latitude.value.trim() === '' || fields.longitude.value.trim() === '' || !Number.isFinite(latitude) || !Number.isFinite(longitude)) return;
-    place([latitude, longitude]);
-    map.setView([latitude, longitude], zoomOnField ?? map.getZoom());
+    const point = pointFromFields(fields);
+    if (!point) return;
+    place(point);
+    map.setView(point, zoomOnField);
   };
   fields.latitude.addEventListener('change', fromFields);
   fields.longitude.addEventListener('change', fromFields);

@@ -6,6 +6,7 @@ import { ageText, yearDisplay } from '../store/dating.js';
 import { preciousReason } from '../store/precious-metal.js';
 import { fundDateTime, isAbsent, isSharedContent } from '../store/records.js';
 import { escapeHtml } from '../ui/escape.js';
+import { safeWebAddress } from '../ui/web-address.js';
 import { coinRows } from './fund-filter.js';
 
 const TIME_FORMAT = new Intl.DateTimeFormat('de-AT', { day: '2-digit', month: '2-digit', year: '2-digit', hour: '2-digit', minute: '2-digit' });
@@ -24,17 +25,6 @@ export function formatFindTime(value) {
     && (hours === undefined || (date.getHours() === hours && date.getMinutes() === minutes));
   if (!valid) return raw;
   return (hours === undefined ? DATE_FORMAT : TIME_FORMAT).format(date);
-}
-
-// An address from data that may become a link: absolute http or https only.
-export function safeWebAddress(value) {
-  if (isAbsent(value)) return null;
-  try {
-    const url = new URL(String(value).trim());
-    return url.protocol === 'http:' || url.protocol === 'https:' ? url.href : null;
-  } catch {
-    return null;
-  }
 }
 
 function sourceLinkOf(coin) {

@@ -84,6 +84,11 @@ export function prepareSearchTexts(finds, labelOf, { slice = 1000, idle = global
   idle(step);
 }
 
+// The representative year, from the same per-find values the filter and sort use.
+export function cachedRepresentativeYear(find) {
+  return derivedOf(find).year;
+}
+
 // The category labels by id for the search, from the categories as stored.
 export function categoryLabeller(categories = []) {
   const names = new Map(categories.map((category) => [category.id, category.name]));

@@ -1,7 +1,8 @@
 // The overview's filter controls: their options, their values as criteria, and their values
 // kept in the stored filter state across restarts.
 import { message } from '../i18n/message.js';
-import { categoryLabel, isAbsent } from '../store/records.js';
+import { categoryLabel, ownerDisplayName, sortedOwners } from '../store/records.js';
+import { fillSelect } from '../ui/choices.js';
 import { applyLabels } from '../ui/labels.js';
 import { emptyFilterState, readFilterState, writeFilterState } from './filter-state.js';
 import { DEFAULT_SORT, NO_OWNER } from './fund-filter.js';
@@ -20,7 +21,6 @@ const FIELDS = {
   yearFrom: 'overview-year-from', yearTo: 'overview-year-to', precious: 'overview-precious', sort: 'overview-sort',
 };
 const RESTORE_DELAYS = [0, 50, 250, 1000];
-const ownerCollator = new Intl.Collator('de', { numeric: true, sensitivity: 'base' });
 
 let walk = { id: '', label: '' };
 let restoring = false;
@@ -30,11 +30,6 @@ let changed = () => {};
 
 const control = (field) => document.getElementById(FIELDS[field]);
 
-function setOptions(select, options) {
-  const current = select.value;
-  select.replaceChildren(...options.map(([value, label]) => new Option(label, value)));
-  if (options.some(([value]) => value === current)) select.value = current;
-}
 
 const hasOption = (select, value) => [...select.options].some((option) => option.value === value);
 
@@ -119,23 +114,18 @@ function retryWaiting(field) {
 
 export function fillCategoryOptions(categories) {
   // Shared categories of received finds join this list with the sharing feature.
-  setOptions(control('category'), [
+  fillSelect(control('category'), [
     ['', message('overview.allCategories')],
     ...categories.map((category) => [category.id, categoryLabel(category.id, category.name)]),
   ]);
   retryWaiting('category');
 }
 
-export function ownerDisplayName(owner) {
-  return isAbsent(owner?.name) ? message('overview.unnamedOwner') : String(owner.name);
-}
-
 export function fillOwnerOptions(owners) {
-  const sorted = [...owners].sort((a, b) => ownerCollator.compare(ownerDisplayName(a), ownerDisplayName(b)));
-  setOptions(control('owner'), [
+  fillSelect(control('owner'), [
     ['', message('overview.allOwners')],
     [NO_OWNER, message('overview.noOwner')],
-    ...sorted.map((owner) => [owner.id, ownerDisplayName(owner)]),
+    ...sortedOwners(owners).map((owner) => [owner.id, ownerDisplayName(owner)]),
   ]);
   retryWaiting('owner');
 }
@@ -164,8 +154,8 @@ export function resetFilterControls() {
 // Labels in the current language (again after a change of language).
 export function labelFilterControls() {
   applyLabels(document.getElementById('overview-filters'));
-  setOptions(control('precious'), PRECIOUS_LABELS.map(([value, key]) => [value, message(key)]));
-  setOptions(control('sort'), SORT_LABELS.map(([value, key]) => [value, message(key)]));
+  fillSelect(control('precious'), PRECIOUS_LABELS.map(([value, key]) => [value, message(key)]));
+  fillSelect(control('sort'), SORT_LABELS.map(([value, key]) => [value, message(key)]));
   showWalk();
   const walkButton = document.getElementById('overview-walk');
   // The Walk picker comes with the Walk management; until then a Walk is chosen from outside.

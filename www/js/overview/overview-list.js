@@ -3,13 +3,13 @@
 import { message } from '../i18n/message.js';
 import { appState, renderAll } from '../shell/app-state.js';
 import { getFund, saveFund } from '../store/index.js';
-import { isSharedContent, nowIso } from '../store/records.js';
+import { isSharedContent, nowIso, ownerDisplayName } from '../store/records.js';
 import { escapeHtml } from '../ui/escape.js';
 import { loadCardPictures, releasePictureAddresses } from './card-pictures.js';
 import { favoriteButtonState, findCardHtml } from './find-card.js';
 import { categoryLabeller, filterAndSortFunds, prepareSearchTexts } from './fund-filter.js';
 import { countLine, emptyLine, PAGE_SIZE, pageLabel, pageSlice } from './list-page.js';
-import { ownerDisplayName, overviewCriteria } from './overview-controls.js';
+import { overviewCriteria } from './overview-controls.js';
 
 let page = 1;
 let generation = 0;

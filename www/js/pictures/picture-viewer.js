@@ -1,6 +1,7 @@
 // A picture shown large over a dark backdrop, zoomable from 1 to 5 times (wheel, double click,
 // two fingers) and movable when zoomed. Escape, the close button or the backdrop close it.
 import { message } from '../i18n/message.js';
+import { closeButton, dialogElement, showOverlay } from '../ui/overlay.js';
 import { pictureAddress, releaseAddresses } from './picture-address.js';
 
 const MIN = 1;
@@ -11,11 +12,7 @@ let open = null;
 export const clampZoom = (scale) => Math.min(MAX, Math.max(MIN, scale));
 
 export function closePictureViewer() {
-  if (!open) return;
-  open.element.remove();
-  releaseAddresses(open.addresses);
-  document.removeEventListener('keydown', open.onKey, true);
-  open = null;
+  open?.();
 }
 
 function makeZoom(image) {
@@ -71,36 +68,20 @@ function makeZoom(image) {
 export function showPicture(data, description = '') {
   closePictureViewer();
   const addresses = [];
-  const element = document.createElement('div');
-  element.className = 'picture-viewer';
-  element.setAttribute('role', 'dialog');
-  element.setAttribute('aria-modal', 'true');
-  element.setAttribute('aria-label', message('viewer.label'));
-  element.dataset.i18nSkip = '';
+  const element = dialogElement('picture-viewer', message('viewer.label'));
   const image = document.createElement('img');
   image.className = 'picture-viewer__image';
   image.src = pictureAddress(data, addresses);
   image.alt = description;
   image.draggable = false;
-  const close = document.createElement('button');
-  close.type = 'button';
-  close.className = 'picture-viewer__close';
-  close.textContent = '×';
-  close.setAttribute('aria-label', message('common.close'));
-  close.addEventListener('click', closePictureViewer);
+  const close = closeButton('picture-viewer__close', closePictureViewer);
   element.append(image, close);
-  element.addEventListener('click', (event) => {
-    if (event.target === element) closePictureViewer();
-  });
   makeZoom(image);
-  // Capture phase: Escape closes the viewer before anything below it reacts.
-  const onKey = (event) => {
-    if (event.key !== 'Escape') return;
-    event.stopPropagation();
-    closePictureViewer();
-  };
-  document.addEventListener('keydown', onKey, true);
-  document.body.append(element);
-  open = { element, addresses, onKey };
+  open = showOverlay(element, {
+    onClose: () => {
+      open = null;
+      releaseAddresses(addresses);
+    },
+  });
   close.focus();
 }

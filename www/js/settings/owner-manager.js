@@ -2,13 +2,11 @@
 import { message } from '../i18n/message.js';
 import { appState } from '../shell/app-state.js';
 import { deleteOwner, saveOwner } from '../store/index.js';
-import { makeUUID, nowIso } from '../store/records.js';
-import { ownerDisplayName } from '../overview/overview-controls.js';
+import { makeUUID, nowIso, sortedOwners } from '../store/records.js';
 import { installManager, nameField, rowButton, runRecordOperation, ValidationError } from './record-manager.js';
 import { nameTaken } from './settings-rules.js';
 
 const element = (id) => document.getElementById(id);
-const collator = new Intl.Collator('de', { numeric: true, sensitivity: 'base' });
 
 export function renderOwnerManager(owners = appState.owners) {
   const list = element('owner-list');
@@ -19,7 +17,7 @@ export function renderOwnerManager(owners = appState.owners) {
     list.replaceChildren(empty);
     return;
   }
-  list.replaceChildren(...[...owners].sort((a, b) => collator.compare(ownerDisplayName(a), ownerDisplayName(b))).map((owner) => {
+  list.replaceChildren(...sortedOwners(owners).map((owner) => {
     const row = document.createElement('li');
     row.className = 'settings__row';
     row.dataset.id = owner.id;

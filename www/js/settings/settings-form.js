@@ -3,6 +3,7 @@
 import { message } from '../i18n/message.js';
 import { appState } from '../shell/app-state.js';
 import { getSettings, getStorageMaster, saveSettings } from '../store/index.js';
+import { fillSelect } from '../ui/choices.js';
 import { escapeHtml } from '../ui/escape.js';
 import { runBusy } from '../ui/busy-button.js';
 import { setStatus } from '../ui/status-line.js';
@@ -19,12 +20,12 @@ export function onSettingsSaved(listener) {
 }
 
 function fillChoices() {
-  element('settings-size').replaceChildren(
-    ...SIZE_CHOICES.map((edge) => new Option(edge === 0 ? message('settings.sizeOriginal') : message('settings.sizeMax', { edge }), String(edge))),
-    new Option(message('settings.sizeCustom'), CUSTOM),
-  );
-  element('settings-quality').replaceChildren(...QUALITY_CHOICES.map((quality) => new Option(`${Math.round(quality * 100)} %`, String(quality))));
-  element('settings-storage-mode').replaceChildren(new Option(message('settings.localOnly'), 'local'));
+  fillSelect(element('settings-size'), [
+    ...SIZE_CHOICES.map((edge) => [String(edge), edge === 0 ? message('settings.sizeOriginal') : message('settings.sizeMax', { edge })]),
+    [CUSTOM, message('settings.sizeCustom')],
+  ]);
+  fillSelect(element('settings-quality'), QUALITY_CHOICES.map((quality) => [String(quality), `${Math.round(quality * 100)} %`]));
+  fillSelect(element('settings-storage-mode'), [['local', message('settings.localOnly')]]);
 }
 
 function chosenEdge() {

@@ -1,6 +1,7 @@
 // The symbol picker beside a category's symbol field: a dialog of symbol groups. Choosing one
 // fills the field; Escape, "×" or a click beside the panel close it. One picker at a time.
 import { message } from '../i18n/message.js';
+import { closeButton, dialogElement, showOverlay } from '../ui/overlay.js';
 
 const LETTERS = [...'ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789'];
 export const SYMBOL_GROUPS = [
@@ -22,34 +23,19 @@ export const SYMBOL_GROUPS = [
 let open = null;
 
 export function closeSymbolPicker() {
-  if (!open) return;
-  open.backdrop.remove();
-  document.removeEventListener('keydown', open.onKey, true);
-  const { field } = open;
-  open = null;
-  field.focus();
+  open?.();
 }
 
 export function openSymbolPicker(field) {
   closeSymbolPicker();
   const backdrop = document.createElement('div');
   backdrop.className = 'symbol-picker';
-  backdrop.dataset.i18nSkip = '';
-  const panel = document.createElement('div');
-  panel.className = 'symbol-picker__panel';
-  panel.setAttribute('role', 'dialog');
-  panel.setAttribute('aria-modal', 'true');
-  panel.setAttribute('aria-label', message('symbols.choose'));
+  const panel = dialogElement('symbol-picker__panel', message('symbols.choose'));
   const head = document.createElement('div');
   head.className = 'symbol-picker__head';
   const title = document.createElement('h3');
   title.textContent = message('symbols.choose');
-  const close = document.createElement('button');
-  close.type = 'button';
-  close.textContent = '×';
-  close.setAttribute('aria-label', message('common.close'));
-  close.addEventListener('click', closeSymbolPicker);
-  head.append(title, close);
+  head.append(title, closeButton('symbol-picker__close', closeSymbolPicker));
   panel.append(head);
   for (const [key, symbols] of SYMBOL_GROUPS) {
     const group = document.createElement('section');
@@ -76,17 +62,13 @@ export function openSymbolPicker(field) {
   note.textContent = message('symbols.note');
   panel.append(note);
   backdrop.append(panel);
-  backdrop.addEventListener('click', (event) => {
-    if (event.target === backdrop) closeSymbolPicker();
+  // Closing gives the focus back to the field.
+  open = showOverlay(backdrop, {
+    onClose: () => {
+      open = null;
+      field.focus();
+    },
   });
-  const onKey = (event) => {
-    if (event.key !== 'Escape') return;
-    event.stopPropagation();
-    closeSymbolPicker();
-  };
-  document.addEventListener('keydown', onKey, true);
-  document.body.append(backdrop);
-  open = { backdrop, field, onKey };
   panel.querySelector('.symbol-picker__grid button')?.focus();
 }
 

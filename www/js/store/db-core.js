@@ -97,7 +97,7 @@ export function transaction(db, storeNames, mode, work, { durability = 'strict' 
     let failure = null;
     tx.oncomplete = () => resolve(result);
     tx.onerror = (event) => reject(failure ?? event.target?.error ?? tx.error);
-    tx.onabort = () => reject(failure ?? tx.error ?? new Error('Transaktion abgebrochen'));
+    tx.onabort = () => reject(failure ?? tx.error ?? new Error(message('storage.transactionAborted')));
     Promise.resolve()
       .then(() => work(tx))
       .then(

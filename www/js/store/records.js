@@ -139,6 +139,18 @@ export function categoryLabel(id, storedName) {
   return message('common.unknown');
 }
 
+// The name an Owner is shown under; one without a name is still listed.
+export function ownerDisplayName(owner) {
+  return isAbsent(owner?.name) ? message('overview.unnamedOwner') : String(owner.name);
+}
+
+const ownerCollator = new Intl.Collator('de', { numeric: true, sensitivity: 'base' });
+
+// Owners in display-name order: German collation, numbers by value, case and accents ignored.
+export function sortedOwners(owners) {
+  return [...owners].sort((a, b) => ownerCollator.compare(ownerDisplayName(a), ownerDisplayName(b)));
+}
+
 // Settings as every reader sees them: the defaults overlaid with the stored record, and imported
 // finds always land in "uncategorized".
 export function effectiveSettings(stored) {
