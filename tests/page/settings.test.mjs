@@ -3,7 +3,7 @@
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
 import {
-  compatibleCategorySymbol, edgeToSave, formatBytes, nameTaken, sizeChoiceOf, sizeEstimate,
+  compatibleCategorySymbol, edgeToSave, formatBytes, nameTaken, savedMessage, sizeChoiceOf, sizeEstimate,
 } from '../../www/js/settings/settings-rules.js';
 
 describe('picture size', () => {
@@ -27,6 +27,10 @@ describe('picture size', () => {
     assert.deepEqual(sizeChoiceOf(1800), { choice: 'custom', custom: '1800' });
     assert.deepEqual(sizeChoiceOf(2560), { choice: '2560', custom: '' });
     assert.deepEqual(sizeChoiceOf(0), { choice: '0', custom: '' });
+  });
+  test('the saved status names the size new pictures get', () => {
+    assert.equal(savedMessage(0), 'Gespeichert. Neue Bilder werden in Originalgröße.');
+    assert.equal(savedMessage(1600), 'Gespeichert. Neue Bilder werden auf maximal 1600 px verkleinert.');
   });
 });
 
