@@ -28,6 +28,13 @@ const SAME_WORD = new Set([
   'en:settings.sizeMax', 'en:settings.symbol', 'fr:settings.sizeMax', 'nl:settings.sizeMax', 'cs:settings.sizeMax', 'cs:settings.symbol', 'pl:settings.symbol', 'en:storage.drive', 'fr:storage.drive', 'es:storage.drive', 'it:storage.drive', 'pt:storage.drive', 'nl:storage.drive', 'pl:storage.drive', 'ru:storage.drive', 'cs:storage.drive', 'el:storage.drive', 'tr:storage.drive', 'ja:storage.drive', 'et:storage.drive', 'pl:coin.type', 'cs:coin.type', 'cs:card.category', 'cs:overview.category',
 ]);
 
+// Words that are the same in English and the other language, while German differs.
+const SAME_AS_ENGLISH = new Set([
+  'fr:coin.sourceField', 'fr:coin.type', 'fr:editor.description', 'fr:editor.latitude', 'fr:editor.longitude',
+  'fr:editor.pictures', 'fr:map.manualOrtho', 'fr:map.reliefSurface', 'fr:map.reliefTerrain', 'fr:pagination.page',
+  'pt:editor.latitude', 'pt:editor.longitude', 'nl:about.helpTitle', 'nl:coin.diameter', 'nl:coin.type',
+]);
+
 test('the catalogue has the fourteen languages with their labels', () => {
   const labels = Object.fromEntries(Object.entries(CATALOG.languages).map(([code, l]) => [code, l.label]));
   assert.deepEqual(labels, LANGUAGES);
@@ -51,6 +58,20 @@ test('every message exists in every language, translated, with its placeholders'
       }
     }
   }
+});
+
+test('no language carries an English copy where German has its own word', () => {
+  const english = CATALOG.languages.en.messages;
+  const copies = [];
+  for (const [code, language] of Object.entries(CATALOG.languages)) {
+    if (code === 'de' || code === 'en') continue;
+    const messages = { ...language.messages, ...(CATALOG.platforms.windows.messages?.[code] ?? {}) };
+    const englishHere = { ...english, ...(CATALOG.platforms.windows.messages?.en ?? {}) };
+    for (const [key, text] of Object.entries(messages)) {
+      if (text === englishHere[key] && text !== german[key] && !SAME_AS_ENGLISH.has(`${code}:${key}`)) copies.push(`${code}:${key}`);
+    }
+  }
+  assert.deepEqual(copies, []);
 });
 
 test('plural forms exist for every form a language uses with whole numbers', () => {
@@ -100,6 +121,8 @@ test('every key the page uses is in the catalogue', () => {
   for (const file of filesBelow(www).filter((f) => /\.(html|js)$/.test(f) && !f.includes('/vendor/') && !f.includes('/locales/'))) {
     const text = readFileSync(file, 'utf8');
     for (const match of text.matchAll(/data-i18n(?:-html)?="([^"]+)"/g)) used.add(match[1]);
+    // Keys the page's own labels take (ui/labels.js); a ${…} value is filled in by code.
+    for (const match of text.matchAll(/data-(?:label|placeholder|tooltip)="([^"$]+)"/g)) used.add(match[1]);
     for (const match of text.matchAll(/\b(?:message|t)\(\s*'([a-zA-Z][\w-]*\.[\w.-]+)'/g)) used.add(match[1]);
     for (const match of text.matchAll(/\btn\(\s*'([a-zA-Z][\w-]*\.[\w.-]+)'/g)) used.add(`${match[1]}.other`);
   }
