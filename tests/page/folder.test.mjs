@@ -5,40 +5,11 @@ import assert from 'node:assert/strict';
 import { beforeEach, describe, test } from 'node:test';
 import { MemoryFolderHandle } from '../support/memory-folder.mjs';
 import { freshStore } from '../support/store-env.mjs';
+import { FUNDS, find, folderFinds, fundFiles, readJson, restart, settle } from '../support/folder-fixtures.mjs';
 import * as store from '../../www/js/store/index.js';
-import { closeDatabaseForTests } from '../../www/js/store/db-core.js';
 import * as folder from '../../www/js/folder/folder-primary.js';
 import { createImageStore, IMAGE_JOURNAL } from '../../www/js/folder/image-store.js';
 import { closeMetaForTests, pendingChanges } from '../../www/js/folder/storage-meta.js';
-
-const FUNDS = 'Quarnel/data/funds';
-
-async function readJson(root, path) {
-  return JSON.parse(await root.readText(path));
-}
-
-async function fundFiles(root) {
-  const dir = await root.getDirectoryHandle('Quarnel').then((q) => q.getDirectoryHandle('data')).then((d) => d.getDirectoryHandle('funds'));
-  const names = [];
-  for await (const [name] of dir.entries()) names.push(name);
-  return names.sort();
-}
-
-async function folderFinds(root) {
-  const manifest = await readJson(root, 'Quarnel/data/funds-manifest.json');
-  const finds = [];
-  for (const entry of manifest.batches) finds.push(...(await readJson(root, `${FUNDS}/${entry.file}`)).items);
-  return { manifest, finds };
-}
-
-// A fresh page over the same IndexedDB and folder: what a restart does.
-async function restart(root, options) {
-  folder.resetFolderPrimaryForTests();
-  await closeDatabaseForTests();
-  await closeMetaForTests();
-  folder.useFolderForTests(root, options);
-  await store.initDB();
-}
 
 let root;
 beforeEach(async () => {
@@ -50,8 +21,6 @@ beforeEach(async () => {
   await store.initDB();
 });
 
-const settle = () => folder.flushFolderWrites();
-const find = (id, extra = {}) => ({ id, title: `Fund ${id}`, categoryId: 'uncategorized', ...extra });
 
 describe('batches', () => {
   test('201 finds make batches of 200 and 1; deleting the single one drops its batch and file', async () => {

@@ -4,14 +4,16 @@
 // so nothing whose save returned is lost, whatever stops the write.
 import { message } from '../i18n/message.js';
 import { database, getAll, getOne, request, STORE_NAMES, transaction } from '../store/db-core.js';
-import { readSyncState, writeSyncState } from '../store/journal.js';
-import { DEFAULT_CATEGORIES, DEFAULT_SETTINGS, effectiveSettings, makeUUID, nowIso } from '../store/records.js';
+import { adoptRevision, readSyncState, writeSyncState } from '../store/journal.js';
+import { DEFAULT_CATEGORIES, DEFAULT_SETTINGS, effectiveSettings, isAbsent, isFixedCategory, makeUUID, nowIso } from '../store/records.js';
 import { isDriveMaster, isLocalMaster } from '../store/storage-context.js';
 import { setStorageHooks } from '../store/storage-hooks.js';
 import { itemsOf, writeDataFiles } from './data-files.js';
-import { assertReadable, readJson } from './folder-files.js';
-import { ensureBatchMaster, forgetFundManifest, readAllFinds, writeAllFinds, writeFindChange } from './fund-batches.js';
-import { createImageStore } from './image-store.js';
+import { assertReadable, listJsonFiles, readJson } from './folder-files.js';
+import {
+  ensureBatchMaster, forgetFundManifest, FUNDS_DIR, readAllFinds, writeAllFinds, writeFindChange, writeRevision,
+} from './fund-batches.js';
+import { createImageStore, IMAGE_MANIFEST } from './image-store.js';
 import { addPending, dropPending, getMeta, pendingChanges, removePending, setMeta } from './storage-meta.js';
 
 const DEBOUNCE_MS = 700;
@@ -286,10 +288,30 @@ export function isFolderPrimaryEnabled() {
   return enabled;
 }
 
-// Whether the folder holds a data set. A folder that cannot be read throws: it is never "empty".
+// Files whose presence means the folder holds a data set (revision.json may be lost on its own).
+const DATA_SET_FILES = [
+  'Quarnel/data/revision.json', 'Quarnel/data/funds-manifest.json', 'Quarnel/data-manifest.json', 'Quarnel/data/funds.json',
+  'Quarnel/data/categories.json', 'Quarnel/data/owners.json', 'Quarnel/data/coin-types.json', 'Quarnel/data/settings.json',
+  IMAGE_MANIFEST,
+];
+
+// Whether the folder holds a data set: any of its data files or a find file. A folder that cannot
+// be read throws: it is never "empty".
 export async function folderHoldsData(handle = root) {
   await assertReadable(handle);
-  return (await readJson(handle, 'Quarnel/data/revision.json')) !== null;
+  for (const path of DATA_SET_FILES) {
+    if ((await readJson(handle, path)) !== null) return true;
+  }
+  return (await listJsonFiles(handle, FUNDS_DIR)).length > 0;
+}
+
+// The folder's revision; a lost revision.json is written again from the find manifest's.
+async function folderRevision(manifest, state) {
+  const stored = await readJson(root, 'Quarnel/data/revision.json');
+  if (Number.isInteger(stored?.revision)) return stored.revision;
+  const revision = Number.isInteger(manifest?.revision) ? manifest.revision : 0;
+  if (stored === null && (await canWrite())) await writeRevision(root, { ...state, revision });
+  return revision;
 }
 
 async function imageRowsFromManifest(kind) {
@@ -301,6 +323,25 @@ async function imageRowsFromManifest(kind) {
     mimeType: entry.mimeType,
     folderFile: entry.file,
   }));
+}
+
+// The folder's Coin types, categories and Owners. A damaged file stops the caller; a missing one
+// counts as empty only when the data manifest does not say it held something.
+async function readDataLists(handle) {
+  const listed = (await readJson(handle, 'Quarnel/data-manifest.json').catch(() => null))?.counts ?? {};
+  const list = async (file, format, countKey) => {
+    const document = await readJson(handle, `Quarnel/data/${file}`);
+    if (document === undefined || (document !== null && document.format !== format)) {
+      throw new Error(message('folder.jsonCheckFailed', { name: file }));
+    }
+    if (document === null && (listed[countKey] ?? 0) > 0) throw new Error(message('folder.readFailed', { path: file, reason: countKey }));
+    return itemsOf(document, format);
+  };
+  return {
+    coinTypes: await list('coin-types.json', 'quarnel-coin-types', 'coinTypes'),
+    categories: await list('categories.json', 'quarnel-categories', 'categories'),
+    owners: await list('owners.json', 'quarnel-owners', 'owners'),
+  };
 }
 
 // Fills the working copy from the folder unless it is already current. Errors are returned.
@@ -315,7 +356,7 @@ export async function refillWorkingCopy() {
     const state = await syncState();
     const dbFinds = (await workingCopy(['funds'])).funds;
     const manifest = await ensureBatchMaster(root, { workingFinds: async () => dbFinds, state });
-    const revision = (await readJson(root, 'Quarnel/data/revision.json'))?.revision ?? 0;
+    const revision = await folderRevision(manifest, state);
     await images.load({ force: true });
     const counts = await transaction(await database(), ['images', 'coinImages'], 'readonly', async (tx) => ({
       images: await request(tx.objectStore('images').count()),
@@ -327,25 +368,12 @@ export async function refillWorkingCopy() {
     if (keep) return { kept: true };
 
     const finds = await readAllFinds(root, manifest);
-    const listed = (await readJson(root, 'Quarnel/data-manifest.json').catch(() => null))?.counts ?? {};
-    // A damaged data file stops the refill; a missing one counts as empty only when the data
-    // manifest does not say it held something.
-    const dataList = async (file, format, countKey) => {
-      const document = await readJson(root, `Quarnel/data/${file}`);
-      if (document === undefined || (document !== null && document.format !== format)) {
-        throw new Error(message('folder.jsonCheckFailed', { name: file }));
-      }
-      if (document === null && (listed[countKey] ?? 0) > 0) throw new Error(message('folder.readFailed', { path: file, reason: countKey }));
-      return itemsOf(document, format);
-    };
-    const coinTypes = await dataList('coin-types.json', 'quarnel-coin-types', 'coinTypes');
-    const categories = await dataList('categories.json', 'quarnel-categories', 'categories');
-    const owners = await dataList('owners.json', 'quarnel-owners', 'owners');
+    const { coinTypes, categories, owners } = await readDataLists(root);
     const settingsFile = await readJson(root, 'Quarnel/data/settings.json');
     if (settingsFile === undefined) throw new Error(message('folder.jsonCheckFailed', { name: 'settings.json' }));
     const fundImages = await imageRowsFromManifest('fund');
     const coinImages = await imageRowsFromManifest('coin');
-    await transaction(await database(), ['funds', 'coinTypes', 'categories', 'owners', 'images', 'coinImages', 'settings', 'syncMeta'], 'readwrite', async (tx) => {
+    await transaction(await database(), ['funds', 'coinTypes', 'categories', 'owners', 'images', 'coinImages', 'settings', 'syncMeta', 'changes'], 'readwrite', async (tx) => {
       const fill = (name, rows) => {
         const store = tx.objectStore(name);
         store.clear();
@@ -358,8 +386,7 @@ export async function refillWorkingCopy() {
       fill('images', fundImages);
       fill('coinImages', coinImages);
       tx.objectStore('settings').put({ key: 'app', value: { ...effectiveSettings(settingsFile?.value), storageMode: 'local' } });
-      const current = await readSyncState(tx);
-      writeSyncState(tx, { ...current, revision, lastSyncRevision: revision, lastCacheMaster: 'device', lastCacheAt: nowIso() });
+      await adoptRevision(tx, revision, { lastCacheMaster: 'device', lastCacheAt: nowIso() });
     });
     localStorage.setItem('quarnel.workingCacheMaster', 'device');
     return { refilled: true, finds: finds.length };
@@ -415,7 +442,7 @@ async function copyIntoFolder(finds, pictures, { allData }) {
   const state = await syncState();
   if (allData) {
     await writeAllFinds(root, finds, state);
-  } else {
+  } else if (finds.length) {
     const manifest = await ensureBatchMaster(root, { state });
     await writeAllFinds(root, [...(await readAllFinds(root, manifest)), ...finds], state);
   }
@@ -430,6 +457,42 @@ async function copyIntoFolder(finds, pictures, { allData }) {
     });
   }
   if (allData) await writeAllDataFiles();
+}
+
+// The working copy's records that finds moving into a folder with data point at and that the
+// folder lacks: without them the refill would leave those finds pointing at nothing. For ids
+// both have, the folder's version stays.
+async function recordsToCarry(handle, finds, data) {
+  const lists = await readDataLists(handle);
+  const wanted = (field) => new Set(finds.map((find) => find[field]).filter((id) => !isAbsent(id)));
+  const absent = (rows, ids, inFolder) => {
+    const present = new Set(inFolder.map((row) => row.id));
+    return rows.filter((row) => ids.has(row.id) && !present.has(row.id));
+  };
+  const categoryIds = wanted('categoryId');
+  const carried = {
+    categories: absent(data.categories.filter((category) => !isFixedCategory(category.id)), categoryIds, lists.categories),
+    owners: absent(data.owners, wanted('ownerId'), lists.owners),
+    coinTypes: absent(data.coinTypes, wanted('coinTypeId'), lists.coinTypes),
+  };
+  const typeIds = new Set(carried.coinTypes.map((type) => type.id));
+  return { lists, carried, coinPictures: data.coinImages.filter((row) => typeIds.has(row.coinTypeId)) };
+}
+
+// Adds carried records to the folder's data files, keeping its settings and revision.
+async function writeCarriedRecords({ lists, carried }) {
+  if (!Object.values(carried).some((rows) => rows.length)) return;
+  const settingsFile = await readJson(root, 'Quarnel/data/settings.json');
+  const revision = await readJson(root, 'Quarnel/data/revision.json');
+  const manifest = await ensureBatchMaster(root, { state: await syncState() });
+  await writeDataFiles(root, {
+    coinTypes: [...lists.coinTypes, ...carried.coinTypes],
+    categories: [...(lists.categories.length ? lists.categories : DEFAULT_CATEGORIES.map((c) => ({ ...c }))), ...carried.categories],
+    owners: [...lists.owners, ...carried.owners],
+    settings: effectiveSettings(settingsFile?.value),
+    syncState: revision ?? (await syncState()),
+    fundCount: manifest.count,
+  });
 }
 
 // Whether the working copy holds anything a new folder must not lose: records, categories of the
@@ -447,57 +510,87 @@ function refuseInDriveMaster() {
   if (isDriveMaster()) throw new Error(message('folder.driveLocked'));
 }
 
-// Makes a folder (the one just chosen, else the stored one) the primary copy. Returns whether
-// the page must start anew. Nothing of the working copy is lost: finds (with their pictures) that
-// the new folder lacks are written into it first.
+// Makes a folder (the one just chosen, else the stored one) the primary copy and stores it.
+// Returns whether the page must start anew. Nothing of the working copy is lost: finds (with
+// their pictures and the records they point at) that the new folder lacks are written into it
+// first. When activation fails, the folder active before stays active and stored.
 export async function activateFolder(chosen = null) {
   refuseInDriveMaster();
   const handle = chosen ?? (await getMeta('folderHandle'));
   if (!handle) throw new Error(message('folder.noFolderChosen'));
   if ((await handle.requestPermission({ mode: 'readwrite' })) !== 'granted') throw new Error(message('folder.writeRefused'));
   const holdsData = await folderHoldsData(handle);
+  // Changes that still wait for the folder used so far go there before it is left.
+  if (root && enabled && root !== handle) await replayPendingChanges();
   const data = await workingCopy(['funds', 'images', 'owners', 'coinTypes', 'coinImages', 'categories', 'settings']);
 
   let missing = data.funds;
+  let carry = null;
   if (holdsData) {
     forgetFundManifest();
     const manifest = await ensureBatchMaster(handle, { state: await syncState() });
     const inFolder = new Set(manifest.batches.flatMap((entry) => entry.ids));
     missing = data.funds.filter((find) => !inFolder.has(String(find.id)));
+    carry = await recordsToCarry(handle, missing, data);
   }
   const missingIds = new Set(missing.map((find) => find.id));
   // Pictures are read through the folder used so far, before the switch.
   const pictures = {
     fund: await picturesWithData('fund', data.images.filter((row) => !holdsData || missingIds.has(row.fundId))),
-    coin: holdsData ? [] : await picturesWithData('coin', data.coinImages),
+    coin: await picturesWithData('coin', holdsData ? carry.coinPictures : data.coinImages),
   };
 
+  const previous = {
+    root, enabled, cacheMaster: localStorage.getItem('quarnel.workingCacheMaster'), pending: await pendingChanges(),
+  };
   root = handle;
   enabled = true;
   images.forget();
   forgetFundManifest();
   setStorageHooks(hooks);
-  await setMeta('folderPrimaryEnabled', true);
   try {
+    await setMeta('folderPrimaryEnabled', true);
+    let mustRestart;
     if (holdsData) {
-      if (missing.length) await copyIntoFolder(missing, pictures, { allData: false });
+      await copyIntoFolder(missing, pictures, { allData: false });
+      await writeCarriedRecords(carry);
       localStorage.removeItem('quarnel.workingCacheMaster');
       const result = await refillWorkingCopy();
       if (result.error) throw result.error;
-      return true;
-    }
-    if (hasOwnData(data)) {
+      mustRestart = true;
+    } else if (hasOwnData(data)) {
       await copyIntoFolder(data.funds, pictures, { allData: true });
       localStorage.setItem('quarnel.workingCacheMaster', 'device');
-      return true;
+      mustRestart = true;
+    } else {
+      mustRestart = await resetToInitialState();
     }
-    return await resetToInitialState();
+    if (chosen) await setMeta('folderHandle', handle);
+    return mustRestart;
   } catch (error) {
-    enabled = false;
-    await setMeta('folderPrimaryEnabled', false);
-    setStorageHooks(null);
+    await returnTo(previous);
     throw error;
   }
+}
+
+// Undoes a failed activation: the folder active before (or none) is active again, with the
+// changes that were waiting for it.
+async function returnTo(previous) {
+  root = previous.root;
+  enabled = previous.enabled && !!previous.root;
+  images.forget();
+  forgetFundManifest();
+  setStorageHooks(enabled ? hooks : null);
+  if (previous.cacheMaster === null) localStorage.removeItem('quarnel.workingCacheMaster');
+  else localStorage.setItem('quarnel.workingCacheMaster', previous.cacheMaster);
+  await setMeta('folderPrimaryEnabled', enabled).catch((error) => console.error('Quarnel Geräteordner:', error));
+  for (const { seq, ...change } of previous.pending) await addPending(change).catch(() => {});
+  announce();
+}
+
+/** The name of the folder that is the primary copy now, or "" when there is none. */
+export function activeFolderName() {
+  return enabled && root ? root.name : '';
 }
 
 export async function disableFolderPrimary() {

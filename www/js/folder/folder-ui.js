@@ -5,10 +5,10 @@ import { isDriveMaster, isLocalMaster } from '../store/index.js';
 import { restartPage } from '../shell/restart.js';
 import { setStatus } from '../ui/status-line.js';
 import {
-  activateFolder, fixWriteAccess, folderHoldsData, getFolderPrimaryStatus, hasWritePermission, isFolderPrimaryEnabled,
+  activateFolder, activeFolderName, fixWriteAccess, folderHoldsData, getFolderPrimaryStatus, hasWritePermission, isFolderPrimaryEnabled,
   onFolderStateChanged, resetToInitialState, storedFolderHandle,
 } from './folder-primary.js';
-import { pendingChanges, setMeta } from './storage-meta.js';
+import { pendingChanges } from './storage-meta.js';
 
 const hasFolderApi = () => typeof globalThis.showDirectoryPicker === 'function';
 
@@ -38,15 +38,17 @@ async function chooseFolder(statusLine) {
   }
   try {
     if ((await handle.requestPermission({ mode: 'readwrite' })) !== 'granted') throw new Error(message('folder.writeRefused'));
-    await setMeta('folderHandle', handle);
     setStatus(statusLine, message('folder.working'));
+    // Activation stores the folder only once it is the primary copy.
     await activateFolder(handle);
     setStatus(statusLine, message('folder.chosen', { name: handle.name }), 'ok');
     document.getElementById('folder-setup')?.remove();
     reload();
     return true;
   } catch (error) {
-    setStatus(statusLine, message('folder.chooseFailed', { message: error.message }), 'error');
+    const failed = message('folder.chooseFailed', { message: error.message });
+    const kept = activeFolderName();
+    setStatus(statusLine, kept ? `${failed} ${message('folder.previousKept', { name: kept })}` : failed, 'error');
     return false;
   }
 }

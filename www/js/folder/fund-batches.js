@@ -101,18 +101,20 @@ async function writeManifestChecked(root, manifest) {
   known = { root, manifest: readBack };
 }
 
-// Removes JSON files of the batch folder that the manifest does not name.
+// Removes the batch and per-find files of the batch folder that the manifest does not name: an
+// orphan left by a cut-off write must not bring a deleted find back when the manifest is rebuilt.
+// Anything else (a file that does not parse, a foreign or damaged document) is kept: it may be
+// all that is left of something, and the next rebuild refuses it by name.
 async function removeUnlisted(root, manifest) {
   const named = new Set(manifest.batches.map((entry) => entry.file));
   for (const name of await listJsonFiles(root, FUNDS_DIR)) {
-    if (!named.has(name)) {
-      // A file that no longer parses is kept: it may be all that is left of something.
-      if ((await readJson(root, `${FUNDS_DIR}/${name}`).catch(() => undefined)) === undefined) continue;
-      try {
-        await removeFile(root, `${FUNDS_DIR}/${name}`);
-      } catch (error) {
-        console.warn('Quarnel Geräteordner: alte Batch-Datei konnte nicht entfernt werden.', name, error);
-      }
+    if (named.has(name)) continue;
+    const document = await readJson(root, `${FUNDS_DIR}/${name}`).catch(() => undefined);
+    if (!isValidBatch(document) && !isPerFindFile(document)) continue;
+    try {
+      await removeFile(root, `${FUNDS_DIR}/${name}`);
+    } catch (error) {
+      console.warn('Quarnel Geräteordner: alte Batch-Datei konnte nicht entfernt werden.', name, error);
     }
   }
 }
@@ -157,20 +159,19 @@ export async function readFundManifest(root) {
   return manifest;
 }
 
+const isPerFindFile = (document) => document?.format === 'quarnel-fund' && !!document.value
+  && String(document.id) === String(document.value.id);
+
 // What the batch folder holds besides a valid manifest: batch files, and older per-find files.
+// Any other file stops the rebuild by name; rebuilding without it would lose what it holds.
 async function scanFundFolder(root) {
   const batches = [];
   const perFind = [];
   for (const name of await listJsonFiles(root, FUNDS_DIR)) {
     const document = await readJson(root, `${FUNDS_DIR}/${name}`);
     if (isValidBatch(document)) batches.push({ name, document });
-    else if (document?.format === 'quarnel-fund' && document.value && String(document.id) === String(document.value.id)) {
-      perFind.push({ name, find: document.value });
-    } else if (document?.format === 'quarnel-fund') {
-      throw new Error(message('folder.invalidOldFile', { name }));
-    } else {
-      batches.push({ name, document: null });
-    }
+    else if (isPerFindFile(document)) perFind.push({ name, find: document.value });
+    else throw new Error(message('folder.invalidOldFile', { name }));
   }
   return { batches, perFind };
 }
@@ -200,11 +201,11 @@ export async function ensureBatchMaster(root, { workingFinds = async () => [], s
   const olderForms = perFind.length > 0 || Array.isArray(oldFile?.items);
   let finds;
   if (olderForms) {
-    finds = mergeFinds([...batches.flatMap((b) => b.document?.items ?? []), ...perFind.map((p) => p.find)]);
+    finds = mergeFinds([...batches.flatMap((b) => b.document.items), ...perFind.map((p) => p.find)]);
     if (!finds.length) finds = Array.isArray(oldFile?.items) ? oldFile.items : [];
-  } else if (batches.some((b) => b.document)) {
+  } else if (batches.length) {
     // Only batch files: their finds are the data; a manifest is written for them again.
-    finds = mergeFinds(batches.flatMap((b) => b.document?.items ?? []));
+    finds = mergeFinds(batches.flatMap((b) => b.document.items));
   } else {
     finds = await workingFinds();
   }
@@ -273,13 +274,10 @@ export async function writeFindChange(root, manifest, id, find, state) {
   const next = makeManifest(batches, state?.revision);
   await writeManifestChecked(root, next);
   await writeRevision(root, state);
-  // Only the file this change replaced is left over; the data is valid whatever happens to it.
-  const named = new Set(next.batches.map((entry) => entry.file));
-  for (const entry of manifest.batches) {
-    if (named.has(entry.file)) continue;
-    await removeFile(root, `${FUNDS_DIR}/${entry.file}`).catch((error) => {
-      console.warn('Quarnel Geräteordner: alte Batch-Datei konnte nicht entfernt werden.', entry.file, error);
-    });
-  }
+  // The files this change replaced, and any left by a write cut off earlier, go now; the data is
+  // valid whatever happens to them.
+  await removeUnlisted(root, next).catch((error) => {
+    console.warn('Quarnel Geräteordner: alte Batch-Dateien konnten nicht entfernt werden.', error);
+  });
   return next;
 }

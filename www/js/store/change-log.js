@@ -15,9 +15,19 @@ async function handOn(kind, id, find) {
 }
 
 // Journals one change and hands it on; returns the new revision.
+// The change itself is committed already: it is handed on even when its journal entry fails,
+// and the journal's failure is reported afterwards.
 export async function recordChange(kind, action, id, { find = null, coinTypeId, role } = {}) {
-  const entry = await appendChange(await database(), { kind, action, id, coinTypeId, role });
+  let entry = null;
+  let failure = null;
+  try {
+    entry = await appendChange(await database(), { kind, action, id, coinTypeId, role });
+  } catch (error) {
+    failure = error;
+    console.error('[Store] Änderung konnte nicht ins Änderungsprotokoll geschrieben werden:', error);
+  }
   await handOn(kind, id, action === 'delete' ? null : find);
+  if (failure) throw failure;
   return entry.revision;
 }
 

@@ -136,7 +136,13 @@ async function migrateCoinImages(db) {
 
   const canonicalRows = [...canonical.values()];
   const storedKept = await hooks.storePictures(canonicalRows, 'coin');
-  for (const row of superseded) {
+  // Every old row goes from the primary copy, the source of a canonical row included, except
+  // those already under a canonical id: that picture was just replaced under the same id, and
+  // deleting it would delete the picture the type keeps.
+  const canonicalIds = new Set(canonicalRows.map((row) => row.id));
+  const keptIds = new Set(kept.map((row) => row.id));
+  const replaced = rows.filter((row) => !keptIds.has(row.id) && !canonicalIds.has(row.id));
+  for (const row of replaced) {
     try {
       await hooks.deletePicture(row, 'coin');
     } catch {

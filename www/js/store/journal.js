@@ -62,15 +62,31 @@ export function writeSyncState(tx, value) {
   tx.objectStore('syncMeta').put({ key: STATE_KEY, value });
 }
 
+// Sets the revision to that of a data set that replaced the working copy; journal entries above
+// it described the replaced data and are dropped, so the next change follows on without a gap.
+export async function adoptRevision(tx, revision, fields = {}) {
+  const state = { ...(await readSyncState(tx)), ...fields, revision, lastSyncRevision: revision };
+  writeSyncState(tx, state);
+  tx.objectStore('changes').delete(IDBKeyRange.lowerBound(revision, true));
+  return state;
+}
+
 export function getSyncState(db) {
   return transaction(db, ['syncMeta'], 'readwrite', (tx) => readSyncState(tx));
 }
 
-// Adds one journal entry with the next revision and returns the entry.
+// The highest revision in the journal, 0 when it is empty.
+async function newestRevision(tx) {
+  const cursor = await request(tx.objectStore('changes').openKeyCursor(null, 'prev'));
+  return Number.isInteger(cursor?.key) ? cursor.key : 0;
+}
+
+// Adds one journal entry with the next revision and returns the entry. The revision never falls
+// back below an entry that exists: a state set lower from elsewhere must not collide with it.
 export function appendChange(db, { kind, action, id, coinTypeId, role }) {
   return transaction(db, ['syncMeta', 'changes'], 'readwrite', async (tx) => {
     const state = await readSyncState(tx);
-    state.revision = (Number.isInteger(state.revision) ? state.revision : 0) + 1;
+    state.revision = Math.max(Number.isInteger(state.revision) ? state.revision : 0, await newestRevision(tx)) + 1;
     writeSyncState(tx, state);
     const entry = { revision: state.revision, kind, action, id: String(id) };
     if (kind === 'coinImage') {
