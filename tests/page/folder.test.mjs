@@ -242,6 +242,24 @@ describe('activation and reset', () => {
     await assert.rejects(root.readText(IMAGE_JOURNAL), { name: 'NotFoundError' });
   });
 
+  test('category and Owner changes are in the folder when they return', async () => {
+    const changes = [
+      ['categories.json', () => store.saveCategory({ id: 'c1', name: 'Plomben', symbol: '🔘' }), (items) => items.some((c) => c.id === 'c1')],
+      ['owners.json', () => store.saveOwner({ id: 'o1', name: 'Hofgut' }), (items) => items.some((o) => o.id === 'o1')],
+      ['owners.json', () => store.saveOwner({ id: 'o1', name: 'Hofgut Berg' }), (items) => items.find((o) => o.id === 'o1')?.name === 'Hofgut Berg'],
+      ['owners.json', () => store.deleteOwner('o1'), (items) => !items.some((o) => o.id === 'o1')],
+    ];
+    for (const [file, change, holds] of changes) {
+      await change();
+      assert.ok(holds((await readJson(root, `Quarnel/data/${file}`)).items), `${file} after ${change}`);
+    }
+    // Changes made together share one write of the data files.
+    root.faults.writes.length = 0;
+    await Promise.all([store.saveOwner({ id: 'o2', name: 'A' }), store.saveOwner({ id: 'o3', name: 'B' }), store.saveOwner({ id: 'o4', name: 'C' })]);
+    assert.deepEqual((await readJson(root, 'Quarnel/data/owners.json')).items.map((o) => o.id).sort(), ['o2', 'o3', 'o4']);
+    assert.ok(root.faults.writes.filter((path) => path.endsWith('owners.json')).length < 3);
+  });
+
   test('single adds are journalled together and folded into the index once', async () => {
     const pictures = createImageStore(async () => root);
     root.faults.writes.length = 0;

@@ -16,7 +16,6 @@ import {
 import { createImageStore, IMAGE_MANIFEST } from './image-store.js';
 import { addPending, dropPending, getMeta, pendingChanges, removePending, setMeta } from './storage-meta.js';
 
-const DEBOUNCE_MS = 700;
 const STORE_OF = { fund: 'images', coin: 'coinImages' };
 
 let root = null;
@@ -24,7 +23,6 @@ let enabled = false;
 const images = createImageStore(async () => root, { canWrite: () => canWrite() });
 let findQueue = Promise.resolve();
 let dataQueue = Promise.resolve();
-let dataTimer = null;
 const listeners = new Set();
 
 export function onFolderStateChanged(listener) {
@@ -116,24 +114,27 @@ async function writeAllDataFiles() {
 }
 
 
+// Writes one recorded change when the folder can be written; a failure keeps it pending.
+async function runChange(entry) {
+  if (!(await canWrite())) {
+    announce();
+    return;
+  }
+  try {
+    await writeChange(entry);
+    if ((await removePending(entry)) === 0) announce();
+  } catch (error) {
+    console.error(entry.type === 'fund' ? 'Quarnel Fund-Batch konnte nicht gespeichert werden.' : 'Quarnel Geräteordner: Hintergrundspeicherung fehlgeschlagen.', error);
+    announce();
+  }
+}
+
 // Records the change (durably, before the caller's save returns), then writes it through the
-// queue when the folder can be written. A failure keeps it pending. The returned promise settles
-// once this change's turn in the queue is over, and never rejects.
+// queue when the folder can be written. The returned promise settles once this change's turn in
+// the queue is over, and never rejects.
 async function handOver(change, queueName) {
   const entry = await addPending(change);
-  const run = async () => {
-    if (!(await canWrite())) {
-      announce();
-      return;
-    }
-    try {
-      await writeChange(entry);
-      if ((await removePending(entry)) === 0) announce();
-    } catch (error) {
-      console.error(change.type === 'fund' ? 'Quarnel Fund-Batch konnte nicht gespeichert werden.' : 'Quarnel Geräteordner: Hintergrundspeicherung fehlgeschlagen.', error);
-      announce();
-    }
-  };
+  const run = () => runChange(entry);
   // A failure never stops the queue: later changes still run.
   const done = (queueName === 'find' ? findQueue : dataQueue).then(run, run).catch(() => {});
   if (queueName === 'find') findQueue = done;
@@ -163,17 +164,22 @@ export async function replayPendingChanges() {
   return (await pendingChanges()).length;
 }
 
+// A data write waiting in the queue and not yet started: later requests share it, since it reads
+// the working copy only when it starts. The caller's change is in the folder (or pending) when
+// the returned promise settles: the working copy alone is no safe place after a crash.
+let queuedDataWrite = null;
+
 function scheduleDataWrite() {
-  clearTimeout(dataTimer);
+  if (queuedDataWrite) return queuedDataWrite;
   const recorded = addPending({ type: 'data' });
-  dataTimer = setTimeout(() => {
-    dataTimer = null;
-    recorded.then(async () => {
-      // The pending entry recorded above is replaced by the run's own entry.
-      await handOver({ type: 'data' }, 'data');
-    });
-  }, DEBOUNCE_MS);
-  return recorded;
+  const run = async () => {
+    queuedDataWrite = null;
+    await runChange(await recorded);
+  };
+  const done = dataQueue.then(run, run).catch(() => {});
+  queuedDataWrite = done;
+  dataQueue = done;
+  return done;
 }
 
 const hooks = {
@@ -645,11 +651,6 @@ export async function flushFolderWrites() {
   if (await canWrite()) {
     await images.flushIndex().catch((error) => console.error('Quarnel Geräteordner: Bildindex konnte nicht geschrieben werden.', error));
   }
-  if (dataTimer) {
-    clearTimeout(dataTimer);
-    dataTimer = null;
-    await handOver({ type: 'data' }, 'data');
-  }
   await findQueue;
   await dataQueue;
 }
@@ -671,6 +672,6 @@ export function resetFolderPrimaryForTests() {
   images.forget();
   findQueue = Promise.resolve();
   dataQueue = Promise.resolve();
-  clearTimeout(dataTimer);
+  queuedDataWrite = null;
 }
 
