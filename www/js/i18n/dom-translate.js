@@ -6,11 +6,49 @@ const SKIPPED = 'script, style, code, pre, textarea, [data-i18n-skip], [contente
 
 export function createDomTranslator(i18n, doc = document) {
   let busy = false;
+  // What this translator wrote, with the German it came from, so that a language switch starts
+  // from the German again: text node → {source, shown}; element → attribute name → {source, shown}.
+  const texts = new WeakMap();
+  const attributes = new WeakMap();
+  let translatedAny = false;
   const german = () => i18n.currentLanguage() === 'de';
+
+  // The German behind a value: the value itself, unless it is what this translator wrote last
+  // (then the page has not changed it since).
+  const sourceOf = (memo, value) => (memo && memo.shown === value ? memo.source : value);
+
+  // German needs no translation, only the return of what was translated before a switch.
+  function translated(source) {
+    return german() ? source : i18n.t(source);
+  }
+
+  // Keeps (or forgets) the German behind what is shown.
+  function remember(memos, owner, source, shown) {
+    if (shown === source) {
+      memos.delete(owner);
+      return;
+    }
+    memos.set(owner, { source, shown });
+    translatedAny = true;
+  }
 
   function skipped(node) {
     const element = node.nodeType === 1 ? node : node.parentElement;
     return !!element?.closest(SKIPPED);
+  }
+
+  function translateAttributes(element) {
+    if (german() && !translatedAny) return;
+    for (const name of WATCHED_ATTRIBUTES) {
+      const value = element.getAttribute(name);
+      if (!value) continue;
+      if (!attributes.has(element)) attributes.set(element, new Map());
+      const memos = attributes.get(element);
+      const source = sourceOf(memos.get(name), value);
+      const shown = translated(source);
+      if (shown !== value) element.setAttribute(name, shown);
+      remember(memos, name, source, shown);
+    }
   }
 
   function translateElement(element) {
@@ -22,22 +60,17 @@ export function createDomTranslator(i18n, doc = document) {
     if (element.hasAttribute('data-category-id')) {
       element.textContent = i18n.categoryLabel(element.getAttribute('data-category-id'), element.textContent);
     }
-    if (german()) return;
-    for (const name of WATCHED_ATTRIBUTES) {
-      const value = element.getAttribute(name);
-      if (value) {
-        const translated = i18n.t(value);
-        if (translated !== value) element.setAttribute(name, translated);
-      }
-    }
+    translateAttributes(element);
   }
 
   function translateText(node) {
-    if (german() || skipped(node)) return;
+    if ((german() && !translatedAny) || skipped(node)) return;
     const value = node.nodeValue;
     if (!value || !value.trim()) return;
-    const translated = i18n.t(value);
-    if (translated !== value) node.nodeValue = translated;
+    const source = sourceOf(texts.get(node), value);
+    const shown = translated(source);
+    if (shown !== value) node.nodeValue = shown;
+    remember(texts, node, source, shown);
   }
 
   function translate(node) {
