@@ -19,7 +19,8 @@ function folderContent(folder) {
   const imagesPath = join(folder, 'Quarnel', 'images-manifest.json');
   const pictures = existsSync(imagesPath) ? readJson(imagesPath).fundImages : [];
   const missingFiles = pictures.filter((entry) => !existsSync(join(folder, 'Quarnel', 'fund-images', entry.file)));
-  return { manifest, finds, pictures, missingFiles };
+  const items = (file) => (existsSync(join(data, file)) ? readJson(join(data, file)).items : []);
+  return { manifest, finds, pictures, missingFiles, owners: items('owners.json'), categories: items('categories.json') };
 }
 
 async function saveFindWithPicture(page, id) {
@@ -105,20 +106,40 @@ test('choosing a folder that holds data fills the working copy from it', async (
   }
 });
 
+// The version number a record's text ends with ("… v7"); 0 for a record never edited.
+const versionOf = (text) => Number(/ v(\d+)$/.exec(text ?? '')?.[1] ?? 0);
+
 // A kill now and then leaves the engine's database damaged, and the engine then starts with an
 // empty one: the folder prompt comes back and the folder alone must hold every returned save.
-test('a killed program loses no find whose save returned', async () => {
+// The loop adds finds with pictures, edits earlier finds and renames an Owner and a category.
+test('a killed program loses no change whose save returned', async () => {
   const home = makeHome();
   const folder = join(home, 'Fundordner');
   mkdirSync(folder);
   const returned = new Set();
+  // Record id → the newest version whose save returned (finds, Owners, categories).
+  const versions = { find: new Map(), owner: new Map(), category: new Map() };
   let host = null;
   try {
     for (let round = 0; round < 20; round += 1) {
       host = await launchHost({ home, env: { QUARNEL_PICK_PATH: folder } });
-      // Every find saved in an earlier round is in the working copy at once.
-      const present = await host.page.evaluate(async () => (await (await import('/js/store/index.js')).getFunds()).map((f) => f.id));
-      for (const id of returned) assert.ok(present.includes(id), `round ${round}: ${id} is missing from the working copy`);
+      // Every change saved in an earlier round is in the working copy at once.
+      const present = await host.page.evaluate(async () => {
+        const store = await import('/js/store/index.js');
+        return {
+          find: (await store.getFunds()).map((f) => [f.id, f.title]),
+          owner: (await store.getOwners()).map((o) => [o.id, o.name]),
+          category: (await store.getCategories()).map((c) => [c.id, c.name]),
+        };
+      });
+      const findIds = new Set(present.find.map(([id]) => id));
+      for (const id of returned) assert.ok(findIds.has(id), `round ${round}: ${id} is missing from the working copy`);
+      for (const [kind, rows] of Object.entries(present)) {
+        const byId = new Map(rows);
+        for (const [id, version] of versions[kind]) {
+          assert.ok(versionOf(byId.get(id)) >= version, `round ${round}: ${kind} ${id} lost version ${version} (has "${byId.get(id)}")`);
+        }
+      }
       // The changes that waited reach the folder once access is granted.
       await host.page.waitForFunction(async () => (await (await import('/js/folder/storage-meta.js')).pendingChanges()).length === 0, { timeout: 30_000 });
       // Picture entries of a cut-off run wait in the journal until the index is written.
@@ -129,12 +150,24 @@ test('a killed program loses no find whose save returned', async () => {
         assert.ok(content.finds.has(id), `round ${round}: ${id} is missing from the folder`);
         assert.ok(indexed.has(`${id}-bild`), `round ${round}: the picture of ${id} is missing from the folder`);
       }
+      const inFolder = {
+        find: new Map([...content.finds].map(([id, f]) => [id, f.title])),
+        owner: new Map(content.owners.map((o) => [o.id, o.name])),
+        category: new Map(content.categories.map((c) => [c.id, c.name])),
+      };
+      for (const [kind, saved] of Object.entries(versions)) {
+        for (const [id, version] of saved) {
+          assert.ok(versionOf(inFolder[kind].get(id)) >= version, `round ${round}: ${kind} ${id} version ${version} is missing from the folder`);
+        }
+      }
       assert.deepEqual(content.missingFiles, [], `round ${round}: picture files missing`);
 
       // Saves in a loop; each one that returns is noted outside the page before the kill.
       host.page.on('console', (entry) => {
-        const match = /^saved (\S+)$/.exec(entry.text());
-        if (match) returned.add(match[1]);
+        const saved = /^saved (\S+)$/.exec(entry.text());
+        if (saved) returned.add(saved[1]);
+        const changed = /^changed (\S+) (\S+) (\d+)$/.exec(entry.text());
+        if (changed) versions[changed[1]].set(changed[2], Math.max(versions[changed[1]].get(changed[2]) ?? 0, Number(changed[3])));
       });
       await host.page.evaluate((prefix) => {
         (async () => {
@@ -144,6 +177,15 @@ test('a killed program loses no find whose save returned', async () => {
             await store.saveFund({ id, title: id, categoryId: 'buttons' });
             await store.saveImage({ id: `${id}-bild`, fundId: id, filename: 'b.jpg', order: 0, mimeType: 'image/jpeg', blob: new Blob([new Uint8Array(2048).fill(i % 251)], { type: 'image/jpeg' }) });
             console.log(`saved ${id}`);
+            if (i > 0) {
+              const earlier = await store.getFund(`${prefix}-${i - 1}`);
+              await store.saveFund({ ...earlier, title: `${earlier.id} v${i}` });
+              console.log(`changed find ${earlier.id} ${i}`);
+            }
+            await store.saveOwner({ id: `owner-${prefix}`, name: `Hof ${prefix} v${i + 1}` });
+            console.log(`changed owner owner-${prefix} ${i + 1}`);
+            await store.saveCategory({ id: `category-${prefix}`, name: `Plomben ${prefix} v${i + 1}`, symbol: '🔘', fixed: false });
+            console.log(`changed category category-${prefix} ${i + 1}`);
           }
         })();
       }, `r${round}`);
@@ -151,6 +193,7 @@ test('a killed program loses no find whose save returned', async () => {
       await host.stop('SIGKILL');
     }
     assert.ok(returned.size > 20, 'the loop saved finds before each kill');
+    assert.ok(versions.owner.size > 10 && versions.find.size > 5, 'the loop changed Owners and earlier finds before the kills');
     const swaps = readdirSync(join(folder, 'Quarnel', 'data', 'funds')).filter((name) => name.endsWith('.crswap'));
     // Swap files may be left by the kills; nothing above counted them as data.
     assert.ok(swaps.every((name) => !folderContent(folder).manifest.batches.some((entry) => entry.file === name)));
