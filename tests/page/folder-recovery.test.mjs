@@ -11,6 +11,7 @@ import { FUNDS, find, folderFinds, fundFiles, readJson, restart, settle } from '
 import * as store from '../../www/js/store/index.js';
 import { database, transaction } from '../../www/js/store/db-core.js';
 import * as folder from '../../www/js/folder/folder-primary.js';
+import { writeAllFinds } from '../../www/js/folder/fund-batches.js';
 import { closeMetaForTests, getMeta, pendingChanges } from '../../www/js/folder/storage-meta.js';
 
 let root;
@@ -202,4 +203,91 @@ describe('start-up migrations', () => {
     assert.deepEqual(written.coinImages.map((e) => e.id), [canonicalId]);
     assert.equal(await root.readText(`Quarnel/coin-images/${written.coinImages[0].file}`), 'A');
   });
+});
+
+describe('after a start without access', () => {
+  test('"Beheben" reads the folder again and keeps what another device saved later', async () => {
+    for (const id of ['a', 'b', 'c']) await store.saveFund(find(id, { updatedAt: '2026-01-01T00:00:00.000Z' }));
+    await settle();
+    // Another device edits a and adds finds while this one is closed.
+    const theirs = (await folderFinds(root)).finds.map((f) => (f.id === 'a' ? { ...f, title: 'vom anderen Gerät', updatedAt: '2026-06-01T00:00:00.000Z' } : f));
+    for (let i = 0; i < 250; i += 1) theirs.push(find(`n${i}`));
+    await writeAllFinds(root, theirs, { revision: 900 });
+
+    root.faults.permission = 'prompt';
+    const logged = [];
+    const error = console.error;
+    console.error = (...args) => logged.push(args.join(' '));
+    try {
+      await restart(root);
+    } finally {
+      console.error = error;
+    }
+    assert.deepEqual(logged, [], 'a start without access reports no failed refill');
+    // An edit made offline, before the other device's.
+    await store.saveFund(find('a', { title: 'hier offline', updatedAt: '2026-03-01T00:00:00.000Z' }));
+    assert.ok((await pendingChanges()).length > 0);
+
+    root.faults.grantOnRequest = true;
+    const fixed = await folder.fixWriteAccess();
+    assert.equal(fixed.refilled, true);
+    assert.equal((await store.getFunds()).length, 253);
+    assert.equal((await store.getFund('a')).title, 'vom anderen Gerät');
+    assert.equal((await folderFinds(root)).finds.find((f) => f.id === 'a').title, 'vom anderen Gerät');
+    assert.ok((await store.getSyncState()).revision >= 900);
+  });
+});
+
+describe('a damaged batch file', () => {
+  const damages = [
+    ['cut off', (text) => text.slice(0, 40), /Fund-Batch funds-[^ ]+ ist beschädigt: kein gültiges JSON/],
+    ['another format', (text) => JSON.stringify({ ...JSON.parse(text), format: 'quarnel-fund' }), /Fund-Batch funds-[^ ]+ ist beschädigt: Format „quarnel-fund“/],
+  ];
+  for (const [name, damage, expected] of damages) {
+    test(`${name}: named when read, and new finds still reach the folder`, async () => {
+      for (const id of ['a', 'b']) await store.saveFund(find(id));
+      await settle();
+      const { manifest } = await folderFinds(root);
+      const path = `${FUNDS}/${manifest.batches[0].file}`;
+      const damaged = damage(await root.readText(path));
+      await root.writeText(path, damaged);
+
+      // A fresh installation cannot take the folder, and says why.
+      folder.resetFolderPrimaryForTests();
+      await closeMetaForTests();
+      await freshStore();
+      folder.useFolderForTests(root, { enable: false });
+      await store.initDB();
+      await assert.rejects(folder.activateFolder(root), expected);
+      assert.equal(await root.readText(path), damaged, 'the damaged file is left as it was');
+
+      // The installation that has the finds keeps writing new ones, and "Beheben" names the damage.
+      folder.useFolderForTests(root);
+      await store.saveFund(find('neu'));
+      assert.deepEqual(await pendingChanges(), []);
+      assert.ok((await readJson(root, 'Quarnel/data/funds-manifest.json')).batches.some((entry) => entry.ids.includes('neu')));
+      localStorage.removeItem('quarnel.workingCacheMaster');
+      const fixed = await folder.fixWriteAccess();
+      assert.match(fixed.refillError?.message ?? '', expected);
+    });
+  }
+});
+
+test('records without a usable id are skipped, named and left in the folder', async () => {
+  const other = await folderWith('Mit Lücke', {
+    'data/revision.json': { format: 'quarnel-revision', version: 3, revision: 3 },
+    'data/funds.json': { items: [find('a', { ownerId: 'o1' })] },
+    'data/owners.json': { format: 'quarnel-owners', version: 1, items: [{ id: 'o1', name: 'Hofgut' }, { id: null, name: 'Ohne Schlüssel' }] },
+  });
+  folder.resetFolderPrimaryForTests();
+  await closeMetaForTests();
+  await freshStore();
+  folder.useFolderForTests(other, { enable: false });
+  await store.initDB();
+  assert.equal(await folder.activateFolder(other), true);
+  assert.deepEqual((await store.getOwners()).map((o) => o.id), ['o1']);
+  assert.match(await folder.folderNotice(), /owners\.json: „Ohne Schlüssel“/);
+  await store.saveOwner({ id: 'o2', name: 'Neu' });
+  const stored = (await readJson(other, 'Quarnel/data/owners.json')).items;
+  assert.deepEqual(stored.map((o) => o.name).sort(), ['Hofgut', 'Neu', 'Ohne Schlüssel']);
 });

@@ -1,7 +1,7 @@
 // The complete set of data files besides the finds: Coin types, categories, Owners, settings,
 // the revision and the data manifest.
 import { writeJsonVerified } from './folder-files.js';
-import { BATCH_SIZE } from './fund-batches.js';
+import { BATCH_SIZE, writeRevision } from './fund-batches.js';
 
 export const DATA_FILES = ['coin-types.json', 'categories.json', 'owners.json', 'settings.json', 'funds/', 'funds-manifest.json', 'revision.json'];
 
@@ -15,13 +15,10 @@ export async function writeDataFiles(root, { coinTypes, categories, owners, sett
   await writeJsonVerified(root, 'Quarnel/data/settings.json', {
     format: 'quarnel-settings', version: 1, createdAt: now, value: { ...settings, storageMode: 'folder' },
   });
-  await writeJsonVerified(root, 'Quarnel/data/revision.json', {
-    format: 'quarnel-revision', version: 2, createdAt: now, revision: syncState?.revision ?? 0,
-    deviceId: syncState?.deviceId ?? '', deviceName: syncState?.deviceName ?? '', fundFiles: true,
-  });
+  const revision = await writeRevision(root, syncState, { fullWrite: true });
   await writeJsonVerified(root, 'Quarnel/data-manifest.json', {
     format: 'quarnel-folder-data', version: 3, createdAt: now, updatedAt: now, source: 'folder-primary',
-    fundStorage: 'batches-200', fundBatchSize: BATCH_SIZE, revision: syncState?.revision ?? 0,
+    fundStorage: 'batches-200', fundBatchSize: BATCH_SIZE, revision,
     counts: { funds: fundCount ?? 0, coinTypes: coinTypes.length, categories: categories.length, owners: owners.length },
     files: DATA_FILES,
   });

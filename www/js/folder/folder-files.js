@@ -1,14 +1,42 @@
 // File work inside the device folder: paths below the chosen folder, verified writes, reads that
 // tell a missing file from an unreadable folder.
 import { message } from '../i18n/message.js';
+import { folderErrorCause } from './folder-errors.js';
+
+// The cause in German; the engine's own text goes to the log.
+function causeOf(path, cause) {
+  console.warn('Quarnel Geräteordner:', path, cause);
+  return message(folderErrorCause(cause));
+}
 
 export class FolderReadError extends Error {
   constructor(path, cause) {
-    super(message('folder.readFailed', { path, reason: cause?.message ?? String(cause) }));
+    super(message('folder.readFailed', { path, reason: causeOf(path, cause) }));
     this.name = 'FolderReadError';
     this.cause = cause;
   }
 }
+
+export class FolderWriteError extends Error {
+  constructor(path, cause) {
+    super(message('folder.writeFailed', { path, reason: causeOf(path, cause) }));
+    this.name = 'FolderWriteError';
+    this.cause = cause;
+  }
+}
+
+// Runs a write step; an engine error becomes a FolderWriteError, our own errors pass unchanged.
+async function writing(path, work) {
+  try {
+    return await work();
+  } catch (error) {
+    if (error instanceof FolderReadError || error instanceof FolderWriteError || !isEngineError(error)) throw error;
+    throw new FolderWriteError(path, error);
+  }
+}
+
+// Errors of the engine's file work carry a DOMException name; ours are plain errors.
+const isEngineError = (error) => error?.name && error.name !== 'Error';
 
 const isNotFound = (error) => error?.name === 'NotFoundError';
 
@@ -73,16 +101,22 @@ export async function readJson(root, path) {
 }
 
 async function writeRaw(root, path, data) {
-  const handle = await fileHandle(root, path, true);
-  const writer = await handle.createWritable();
-  try {
-    await writer.write(data);
-    await writer.close();
-  } catch (error) {
-    await writer.abort?.().catch(() => {});
-    throw error;
-  }
-  return handle;
+  return writing(path, async () => {
+    const handle = await fileHandle(root, path, true);
+    const writer = await handle.createWritable();
+    try {
+      await writer.write(data);
+      await writer.close();
+    } catch (error) {
+      await writer.abort?.().catch(() => {});
+      throw error;
+    }
+    return handle;
+  });
+}
+
+export async function writeText(root, path, text) {
+  await writeRaw(root, path, text);
 }
 
 // Writes JSON with two-space indentation, reads it back and checks it. Returns what was read back.
@@ -90,7 +124,7 @@ export async function writeJsonVerified(root, path, document) {
   const text = JSON.stringify(document, null, 2);
   const size = new TextEncoder().encode(text).length;
   const handle = await writeRaw(root, path, text);
-  const file = await handle.getFile();
+  const file = await writing(path, () => handle.getFile());
   const name = split(path).pop();
   if (file.size !== size) throw new Error(message('folder.fileSizeMismatch', { name }));
   try {
@@ -102,20 +136,22 @@ export async function writeJsonVerified(root, path, document) {
 
 export async function writeBlobVerified(root, path, blob) {
   const handle = await writeRaw(root, path, blob);
-  const file = await handle.getFile();
+  const file = await writing(path, () => handle.getFile());
   if (file.size !== blob.size) throw new Error(message('folder.pictureCheckFailed', { name: split(path).pop() }));
 }
 
 export async function removeFile(root, path) {
   const names = split(path);
   const fileName = names.pop();
-  const folder = await folderAt(root, names.join('/'));
-  if (!folder) return;
-  try {
-    await folder.removeEntry(fileName);
-  } catch (error) {
-    if (!isNotFound(error)) throw error;
-  }
+  await writing(path, async () => {
+    const folder = await folderAt(root, names.join('/'));
+    if (!folder) return;
+    try {
+      await folder.removeEntry(fileName);
+    } catch (error) {
+      if (!isNotFound(error)) throw error;
+    }
+  });
 }
 
 // Names of the JSON files in a folder (swap files left out); [] when the folder does not exist.

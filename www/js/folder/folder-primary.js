@@ -9,11 +9,12 @@ import { DEFAULT_CATEGORIES, DEFAULT_SETTINGS, effectiveSettings, isAbsent, isFi
 import { isDriveMaster, isLocalMaster } from '../store/storage-context.js';
 import { setStorageHooks } from '../store/storage-hooks.js';
 import { itemsOf, writeDataFiles } from './data-files.js';
-import { assertReadable, listJsonFiles, readJson } from './folder-files.js';
+import { assertReadable, listJsonFiles, readJson, readText, removeFile, writeText } from './folder-files.js';
 import {
   ensureBatchMaster, forgetFundManifest, FUNDS_DIR, readAllFinds, writeAllFinds, writeFindChange, writeRevision,
 } from './fund-batches.js';
 import { createImageStore, IMAGE_MANIFEST } from './image-store.js';
+import { asideNotice, isUsableKey, setAsideInvalidKeys } from './invalid-keys.js';
 import { addPending, dropPending, getMeta, pendingChanges, removePending, setMeta } from './storage-meta.js';
 
 const STORE_OF = { fund: 'images', coin: 'coinImages' };
@@ -61,12 +62,16 @@ export async function storedFolderHandle() {
   return handle;
 }
 
-export async function hasWritePermission(handle = root) {
+async function hasPermission(handle, mode) {
   try {
-    return (await handle?.queryPermission?.({ mode: 'readwrite' })) === 'granted';
+    return (await handle?.queryPermission?.({ mode })) === 'granted';
   } catch {
     return false;
   }
+}
+
+export async function hasWritePermission(handle = root) {
+  return hasPermission(handle, 'readwrite');
 }
 
 async function canWrite() {
@@ -103,12 +108,45 @@ async function writeChange(change) {
   }
 }
 
+// The records without a usable id in the folder's data files (a file that cannot be read has
+// none to keep: the refill stops on it before anything is written).
+async function recordsSetAside() {
+  const aside = {};
+  for (const [name, file, format] of [['coinTypes', 'coin-types.json', 'quarnel-coin-types'], ['categories', 'categories.json', 'quarnel-categories'], ['owners', 'owners.json', 'quarnel-owners']]) {
+    const document = await readJson(root, `Quarnel/data/${file}`).catch(() => null);
+    aside[name] = itemsOf(document, format).filter((row) => !isUsableKey(row?.id));
+  }
+  return aside;
+}
+
+// What the user is told about records of the folder that the working copy could not take
+// (empty when there are none, or the folder cannot be read now).
+export async function folderNotice() {
+  if (!enabled || !root || !(await hasPermission(root, 'read'))) return '';
+  try {
+    const aside = await recordsSetAside();
+    await images.load();
+    const pictures = (kind) => images.entries(kind).filter((entry) => !isUsableKey(entry?.id)).map((entry) => entry.meta ?? entry);
+    return asideNotice({
+      coinTypes: { file: 'coin-types.json' }, categories: { file: 'categories.json' }, owners: { file: 'owners.json' },
+      fundImages: { file: 'images-manifest.json' }, coinImages: { file: 'images-manifest.json' },
+    }, { ...aside, fundImages: pictures('fund'), coinImages: pictures('coin') });
+  } catch {
+    return '';
+  }
+}
+
 async function writeAllDataFiles() {
   const data = await workingCopy(['coinTypes', 'categories', 'owners', 'settings']);
   const fundCount = await transaction(await database(), ['funds'], 'readonly', (tx) => request(tx.objectStore('funds').count()));
   const settings = effectiveSettings(data.settings.find((row) => row.key === 'app')?.value);
+  // Records the working copy could not take stay in their files as they were.
+  const aside = await recordsSetAside();
   await writeDataFiles(root, {
-    coinTypes: data.coinTypes, categories: data.categories, owners: data.owners, settings,
+    coinTypes: [...data.coinTypes, ...aside.coinTypes],
+    categories: [...data.categories, ...aside.categories],
+    owners: [...data.owners, ...aside.owners],
+    settings,
     syncState: await syncState(), fundCount,
   });
 }
@@ -353,6 +391,8 @@ async function readDataLists(handle) {
 // Fills the working copy from the folder unless it is already current. Errors are returned.
 export async function refillWorkingCopy() {
   if (!isLocalMaster() || !enabled || !root) return { skipped: true };
+  // Without access (after a restart, until "Beheben") there is nothing to read yet.
+  if (!(await hasPermission(root, 'read'))) return { skipped: true, permission: false };
   try {
     await assertReadable(root);
     forgetFundManifest();
@@ -377,8 +417,17 @@ export async function refillWorkingCopy() {
     const { coinTypes, categories, owners } = await readDataLists(root);
     const settingsFile = await readJson(root, 'Quarnel/data/settings.json');
     if (settingsFile === undefined) throw new Error(message('folder.jsonCheckFailed', { name: 'settings.json' }));
-    const fundImages = await imageRowsFromManifest('fund');
-    const coinImages = await imageRowsFromManifest('coin');
+    // One record the working copy cannot hold must not cost the user the whole folder.
+    const lists = {
+      coinTypes: { file: 'coin-types.json', rows: coinTypes },
+      categories: { file: 'categories.json', rows: categories },
+      owners: { file: 'owners.json', rows: owners },
+      fundImages: { file: 'images-manifest.json', rows: await imageRowsFromManifest('fund') },
+      coinImages: { file: 'images-manifest.json', rows: await imageRowsFromManifest('coin') },
+    };
+    const { usable, aside } = setAsideInvalidKeys(lists);
+    const notice = asideNotice(lists, aside);
+    if (notice) console.warn('Quarnel Geräteordner:', notice);
     await transaction(await database(), ['funds', 'coinTypes', 'categories', 'owners', 'images', 'coinImages', 'settings', 'syncMeta', 'changes'], 'readwrite', async (tx) => {
       const fill = (name, rows) => {
         const store = tx.objectStore(name);
@@ -386,11 +435,11 @@ export async function refillWorkingCopy() {
         for (const row of rows) store.put(row);
       };
       fill('funds', finds);
-      fill('coinTypes', coinTypes);
-      fill('categories', categories.length ? categories : DEFAULT_CATEGORIES.map((c) => ({ ...c })));
-      fill('owners', owners);
-      fill('images', fundImages);
-      fill('coinImages', coinImages);
+      fill('coinTypes', usable.coinTypes);
+      fill('categories', usable.categories.length ? usable.categories : DEFAULT_CATEGORIES.map((c) => ({ ...c })));
+      fill('owners', usable.owners);
+      fill('images', usable.fundImages);
+      fill('coinImages', usable.coinImages);
       tx.objectStore('settings').put({ key: 'app', value: { ...effectiveSettings(settingsFile?.value), storageMode: 'local' } });
       await adoptRevision(tx, revision, { lastCacheMaster: 'device', lastCacheAt: nowIso() });
     });
@@ -624,14 +673,11 @@ export async function fixWriteAccess() {
   if (!handle) throw new Error(message('folder.noStoredFolder'));
   if ((await handle.requestPermission({ mode: 'readwrite' })) !== 'granted') throw new Error(message('folder.writeRefused'));
   root = handle;
+  const probe = 'Quarnel/.quarnel-write-test.tmp';
   const text = `Quarnel write test ${Date.now()}`;
-  const folder = await handle.getDirectoryHandle('Quarnel', { create: true });
-  const file = await folder.getFileHandle('.quarnel-write-test.tmp', { create: true });
-  const writer = await file.createWritable();
-  await writer.write(text);
-  await writer.close();
-  if ((await (await file.getFile()).text()) !== text) throw new Error(message('folder.writeCheckFailed'));
-  await folder.removeEntry('.quarnel-write-test.tmp');
+  await writeText(handle, probe, text);
+  if ((await readText(handle, probe)) !== text) throw new Error(message('folder.writeCheckFailed'));
+  await removeFile(handle, probe);
   // An emptied folder means a fresh start, unless changes still wait for it.
   if (enabled && !(await folderHoldsData(handle)) && !(await pendingChanges()).length) {
     return { reset: await resetToInitialState() };
@@ -642,7 +688,11 @@ export async function fixWriteAccess() {
   });
   await findQueue;
   await replayPendingChanges();
-  return { reset: false };
+  if (!enabled) return { reset: false };
+  // A start without access could not read the folder: it may hold finds the working copy lacks,
+  // or newer versions of them.
+  const result = await refillWorkingCopy();
+  return { reset: false, refilled: !!result.refilled, refillError: result.error ?? null };
 }
 
 // Runs a scheduled data write now and waits for both queues (restores and tests).

@@ -5,7 +5,7 @@ import { isDriveMaster, isLocalMaster } from '../store/index.js';
 import { restartPage } from '../shell/restart.js';
 import { setStatus } from '../ui/status-line.js';
 import {
-  activateFolder, activeFolderName, fixWriteAccess, folderHoldsData, getFolderPrimaryStatus, hasWritePermission, isFolderPrimaryEnabled,
+  activateFolder, activeFolderName, fixWriteAccess, folderNotice, folderHoldsData, getFolderPrimaryStatus, hasWritePermission, isFolderPrimaryEnabled,
   onFolderStateChanged, resetToInitialState, storedFolderHandle,
 } from './folder-primary.js';
 import { pendingChanges } from './storage-meta.js';
@@ -138,24 +138,35 @@ export async function updateWriteBanner() {
   const banner = document.getElementById('folder-banner');
   if (!banner || !isLocalMaster()) return;
   let text = null;
+  let notice = '';
   try {
     if (isFolderPrimaryEnabled()) {
       if (!(await hasWritePermission(await storedFolderHandle()))) text = message('folder.bannerNoAccess');
       else if ((await pendingChanges()).length) text = message('folder.bannerPending');
+      else notice = await folderNotice();
     }
   } catch {
     text = message('folder.bannerCheckFailed');
   }
-  banner.hidden = !text;
+  banner.hidden = !text && !notice;
+  if (notice) banner.replaceChildren(element('span', { 'data-i18n-skip': '', text: notice }));
   if (text) {
     const fix = element('button', { type: 'button', id: 'folder-fix', text: message('folder.fix') });
     const status = element('span', { class: 'status-line', 'aria-live': 'polite' });
     fix.addEventListener('click', async () => {
       fix.disabled = true;
       try {
-        const { reset } = await fixWriteAccess();
+        const { reset, refilled, refillError } = await fixWriteAccess();
         if (reset) {
           setStatus(document.getElementById('folder-status'), message('folder.emptyReset'), 'ok');
+          reload();
+          return;
+        }
+        if (refillError) {
+          setStatus(status, message('folder.refillFailed', { message: refillError.message }), 'error');
+          return;
+        }
+        if (refilled) {
           reload();
           return;
         }
@@ -212,8 +223,7 @@ export function installFolderUi() {
     nav.after(element('div', { class: 'folder-banner', id: 'folder-banner', role: 'status', hidden: '' }));
   }
   const refresh = () => {
-    updateWriteBanner();
-    renderFolderBox();
+    Promise.all([updateWriteBanner(), renderFolderBox()]).catch((error) => console.error('Quarnel Geräteordner:', error));
   };
   onFolderStateChanged(refresh);
   document.addEventListener('visibilitychange', () => {

@@ -78,11 +78,34 @@ async function writeBatch(root, items, position) {
   return { file, ids: items.map((find) => String(find.id)), count: items.length };
 }
 
-export async function writeRevision(root, state) {
+// Writes revision.json. The folder's revision never goes down: a working copy behind the folder
+// (another device wrote meanwhile) must still see at its next start that the folder is newer.
+export async function writeRevision(root, state, { fullWrite = false } = {}) {
+  const stored = (await readJson(root, REVISION_FILE).catch(() => null))?.revision;
+  const revision = Math.max(Number.isInteger(state?.revision) ? state.revision : 0, Number.isInteger(stored) ? stored : 0);
+  const storage = fullWrite ? { version: 2, fundFiles: true } : { version: 3, fundStorage: 'batches-200', fundBatchSize: BATCH_SIZE };
+  const { version, ...rest } = storage;
   await writeJsonVerified(root, REVISION_FILE, {
-    format: 'quarnel-revision', version: 3, createdAt: new Date().toISOString(), revision: state?.revision ?? 0,
-    deviceId: state?.deviceId ?? '', deviceName: state?.deviceName ?? '', fundStorage: 'batches-200', fundBatchSize: BATCH_SIZE,
+    format: 'quarnel-revision', version, createdAt: new Date().toISOString(), revision,
+    deviceId: state?.deviceId ?? '', deviceName: state?.deviceName ?? '', ...rest,
   });
+  return revision;
+}
+
+// Why a batch file cannot be used, in words for the user; null when it is a valid batch.
+export function batchDamage(document) {
+  if (document === null) return message('folder.cause.notFound');
+  if (document === undefined) return message('folder.damage.notJson');
+  if (document?.format !== 'quarnel-fund-batch') return message('folder.damage.format', { format: String(document?.format ?? '') });
+  if (!isValidBatch(document)) return message('folder.damage.items');
+  return null;
+}
+
+async function readBatchItems(root, file) {
+  const batch = await readJson(root, `${FUNDS_DIR}/${file}`);
+  const damage = batchDamage(batch);
+  if (damage) throw new Error(message('folder.batchDamaged', { name: file, reason: damage }));
+  return batch.items;
 }
 
 // The manifest last read or written, per folder: every find change needs it, and reading 20,000
@@ -217,12 +240,10 @@ export async function readAllFinds(root, manifest) {
   const seen = new Set();
   const finds = [];
   for (const entry of manifest.batches) {
-    const batch = await readJson(root, `${FUNDS_DIR}/${entry.file}`);
-    if (!isValidBatch(batch) || batch.items.length !== entry.count) {
-      throw new Error(message('folder.batchCountMismatch', { name: entry.file }));
-    }
+    const items = await readBatchItems(root, entry.file);
+    if (items.length !== entry.count) throw new Error(message('folder.batchCountMismatch', { name: entry.file }));
     const listed = new Set(entry.ids);
-    for (const find of batch.items) {
+    for (const find of items) {
       const id = String(find.id);
       if (!listed.has(id)) throw new Error(message('folder.findNotInEntry', { id, name: entry.file }));
       if (seen.has(id)) throw new Error(message('folder.duplicateInMaster', { id }));
@@ -244,6 +265,13 @@ export async function readOlderFinds(root) {
   return Array.isArray(oldFile?.items) ? oldFile.items : [];
 }
 
+// Whether the folder's find was saved after the one about to replace it (both times known).
+function isNewer(inFolder, find) {
+  const folderTime = Date.parse(inFolder?.updatedAt ?? '');
+  const ownTime = Date.parse(find?.updatedAt ?? '');
+  return Number.isFinite(folderTime) && Number.isFinite(ownTime) && folderTime > ownTime;
+}
+
 // Writes one find change: find is the stored find, or null when it was deleted.
 export async function writeFindChange(root, manifest, id, find, state) {
   const key = String(id);
@@ -251,9 +279,7 @@ export async function writeFindChange(root, manifest, id, find, state) {
   const index = batches.findIndex((entry) => entry.ids.includes(key));
   const readItems = async (entry) => {
     if (known.root === root && recentBatches.has(entry.file)) return [...recentBatches.get(entry.file)];
-    const batch = await readJson(root, `${FUNDS_DIR}/${entry.file}`);
-    if (!isValidBatch(batch)) throw new Error(message('folder.batchCountMismatch', { name: entry.file }));
-    return batch.items;
+    return readBatchItems(root, entry.file);
   };
   if (!find) {
     if (index < 0) return manifest;
@@ -264,11 +290,22 @@ export async function writeFindChange(root, manifest, id, find, state) {
     const items = await readItems(batches[index]);
     const at = items.findIndex((item) => String(item.id) === key);
     if (at < 0) throw new Error(message('folder.findMissingInBatch', { id: key }));
+    // Another device may have saved this find later; its version is kept, and the next refill
+    // brings it into the working copy.
+    if (isNewer(items[at], find)) {
+      console.warn('Quarnel Geräteordner: neuere Fassung im Ordner bleibt erhalten.', key);
+      return manifest;
+    }
     items[at] = find;
     batches[index] = await writeBatch(root, items, index + 1);
   } else {
     const roomy = batches.findIndex((entry) => entry.count < BATCH_SIZE);
-    if (roomy >= 0) batches[roomy] = await writeBatch(root, [...(await readItems(batches[roomy])), find], roomy + 1);
+    // A batch that cannot be read takes no new find; the find starts a batch of its own.
+    const roomyItems = roomy >= 0 ? await readItems(batches[roomy]).catch((error) => {
+      console.warn('Quarnel Geräteordner: Batch nicht lesbar, neuer Fund kommt in einen eigenen Batch.', error);
+      return null;
+    }) : null;
+    if (roomyItems) batches[roomy] = await writeBatch(root, [...roomyItems, find], roomy + 1);
     else batches.push(await writeBatch(root, [find], batches.length + 1));
   }
   const next = makeManifest(batches, state?.revision);
