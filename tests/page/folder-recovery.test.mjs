@@ -3,7 +3,7 @@
 // half-written by others, and the start-up migrations. Nothing the user saved may be lost.
 import '../support/page-env.mjs';
 import assert from 'node:assert/strict';
-import { beforeEach, describe, test } from 'node:test';
+import { afterEach, beforeEach, describe, test } from 'node:test';
 import { IDBObjectStore } from 'fake-indexeddb';
 import { MemoryFolderHandle } from '../support/memory-folder.mjs';
 import { freshStore } from '../support/store-env.mjs';
@@ -290,4 +290,51 @@ test('records without a usable id are skipped, named and left in the folder', as
   await store.saveOwner({ id: 'o2', name: 'Neu' });
   const stored = (await readJson(other, 'Quarnel/data/owners.json')).items;
   assert.deepEqual(stored.map((o) => o.name).sort(), ['Hofgut', 'Neu', 'Ohne Schlüssel']);
+});
+
+describe('a link that leads out of the folder', () => {
+  // The host reports links under Quarnel/ whose target lies outside the chosen folder.
+  let outside = [];
+  beforeEach(() => {
+    outside = ['Quarnel/fund-images'];
+    globalThis.__HOST_INTERNALS__ = {
+      async invoke(name, args) {
+        if (name !== 'device_folder_links') throw `Unbekannter Befehl: ${name}`;
+        return { checked: true, name: args.name, outside };
+      },
+    };
+  });
+  afterEach(() => {
+    delete globalThis.__HOST_INTERNALS__;
+  });
+
+  test('stops reading and writing, keeps changes waiting, and names the entry', async () => {
+    const other = await folderWith('Mit Verknüpfung', {
+      'data/revision.json': { format: 'quarnel-revision', version: 3, revision: 1 },
+      'data/funds.json': { items: [find('x')] },
+    });
+    other.faults.writes.length = 0;
+    await assert.rejects(folder.activateFolder(other), /„Quarnel\/fund-images“/);
+    assert.deepEqual(other.faults.writes, [], 'nothing was written into the refused folder');
+
+    await store.saveFund(find('a'));
+    await settle();
+    root.faults.writes.length = 0;
+    await assert.rejects(folder.fixWriteAccess(), /„Quarnel\/fund-images“/);
+    assert.match(folder.folderBlock(), /fund-images/);
+    await store.saveFund(find('b'));
+    await store.saveImage({ id: 'p', fundId: 'b', filename: 'p.jpg', order: 0, mimeType: 'image/jpeg', blob: picture([6]) });
+    await settle();
+    assert.deepEqual(root.faults.writes, []);
+    assert.ok((await pendingChanges()).some((change) => change.id === 'b'));
+    assert.deepEqual([...new Uint8Array(await (await store.getImage('p')).blob.arrayBuffer())], [6], 'the picture waits in the working copy');
+
+    // The link is gone: "Beheben" writes what waited.
+    outside = [];
+    await folder.fixWriteAccess();
+    await settle();
+    assert.equal(folder.folderBlock(), '');
+    assert.deepEqual(await pendingChanges(), []);
+    assert.deepEqual((await folderFinds(root)).finds.map((f) => f.id).sort(), ['a', 'b']);
+  });
 });

@@ -2,6 +2,7 @@
 // the refill at start, activation and the reset to the initial state. Every change is first
 // recorded as pending in the meta database and cleared only once it is verified in the folder,
 // so nothing whose save returned is lost, whatever stops the write.
+import { hasDesktopHost, invokeHost } from '../host/host-bridge.js';
 import { message } from '../i18n/message.js';
 import { database, getAll, getOne, request, STORE_NAMES, transaction } from '../store/db-core.js';
 import { adoptRevision, readSyncState, writeSyncState } from '../store/journal.js';
@@ -75,7 +76,24 @@ export async function hasWritePermission(handle = root) {
 }
 
 async function canWrite() {
-  return enabled && isLocalMaster() && !!root && hasWritePermission(root);
+  return enabled && !linkBlock && isLocalMaster() && !!root && hasWritePermission(root);
+}
+
+// A link under Quarnel/ that leads out of the chosen folder would let a write land, or a delete
+// happen, outside it. Only the host sees links and knows the folder's path; while one is there,
+// the folder is neither read nor written (changes wait as when access is missing).
+let linkBlock = '';
+
+async function linkLeadingOutside(handle) {
+  if (!hasDesktopHost()) return '';
+  const result = await invokeHost('device_folder_links', { name: handle.name });
+  const entry = Array.isArray(result?.outside) ? result.outside[0] : null;
+  return entry ? message('folder.linkLeadsOutside', { entry: String(entry) }) : '';
+}
+
+// Why the folder is neither read nor written now ("" when nothing stops it).
+export function folderBlock() {
+  return linkBlock;
 }
 
 // Runs one pending change against the folder; throws when it cannot be written now.
@@ -243,7 +261,7 @@ const hooks = {
     return rows.map(() => false);
   },
   async readPictures(rows, kind) {
-    if (!root) return rows;
+    if (!root || linkBlock) return rows;
     try {
       return await images.readMany(kind, rows);
     } catch {
@@ -309,7 +327,14 @@ export async function loadFolderPrimary() {
   if (!isLocalMaster()) return;
   root = await storedFolderHandle();
   enabled = (await getMeta('folderPrimaryEnabled')) === true;
-  if (enabled && root) setStorageHooks(hooks);
+  linkBlock = '';
+  if (enabled && root) {
+    linkBlock = await linkLeadingOutside(root).catch((error) => {
+      console.error('Quarnel Geräteordner: Verweise im Ordner konnten nicht geprüft werden.', error);
+      return '';
+    });
+    setStorageHooks(hooks);
+  }
 }
 
 export async function getFolderPrimaryStatus() {
@@ -393,6 +418,7 @@ export async function refillWorkingCopy() {
   if (!isLocalMaster() || !enabled || !root) return { skipped: true };
   // Without access (after a restart, until "Beheben") there is nothing to read yet.
   if (!(await hasPermission(root, 'read'))) return { skipped: true, permission: false };
+  if (linkBlock) return { error: new Error(linkBlock) };
   try {
     await assertReadable(root);
     forgetFundManifest();
@@ -574,6 +600,8 @@ export async function activateFolder(chosen = null) {
   const handle = chosen ?? (await getMeta('folderHandle'));
   if (!handle) throw new Error(message('folder.noFolderChosen'));
   if ((await handle.requestPermission({ mode: 'readwrite' })) !== 'granted') throw new Error(message('folder.writeRefused'));
+  const block = await linkLeadingOutside(handle);
+  if (block) throw new Error(block);
   const holdsData = await folderHoldsData(handle);
   // Changes that still wait for the folder used so far go there before it is left.
   if (root && enabled && root !== handle) await replayPendingChanges();
@@ -621,6 +649,7 @@ export async function activateFolder(chosen = null) {
       mustRestart = await resetToInitialState();
     }
     if (chosen) await setMeta('folderHandle', handle);
+    linkBlock = '';
     return mustRestart;
   } catch (error) {
     await returnTo(previous);
@@ -673,6 +702,11 @@ export async function fixWriteAccess() {
   if (!handle) throw new Error(message('folder.noStoredFolder'));
   if ((await handle.requestPermission({ mode: 'readwrite' })) !== 'granted') throw new Error(message('folder.writeRefused'));
   root = handle;
+  linkBlock = await linkLeadingOutside(handle);
+  if (linkBlock) {
+    announce();
+    throw new Error(linkBlock);
+  }
   const probe = 'Quarnel/.quarnel-write-test.tmp';
   const text = `Quarnel write test ${Date.now()}`;
   await writeText(handle, probe, text);
@@ -708,6 +742,7 @@ export async function flushFolderWrites() {
 // Tests only: a folder handle that cannot be stored in IndexedDB (an in-memory one).
 export function useFolderForTests(handle, { enable = true } = {}) {
   forgetFundManifest();
+  linkBlock = '';
   root = handle;
   enabled = enable;
   images.forget();
@@ -717,6 +752,7 @@ export function useFolderForTests(handle, { enable = true } = {}) {
 // Tests only.
 export function resetFolderPrimaryForTests() {
   forgetFundManifest();
+  linkBlock = '';
   root = null;
   enabled = false;
   images.forget();

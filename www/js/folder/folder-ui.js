@@ -5,7 +5,7 @@ import { isDriveMaster, isLocalMaster } from '../store/index.js';
 import { restartPage } from '../shell/restart.js';
 import { setStatus } from '../ui/status-line.js';
 import {
-  activateFolder, activeFolderName, fixWriteAccess, folderNotice, folderHoldsData, getFolderPrimaryStatus, hasWritePermission, isFolderPrimaryEnabled,
+  activateFolder, activeFolderName, fixWriteAccess, folderBlock, folderNotice, folderHoldsData, getFolderPrimaryStatus, hasWritePermission, isFolderPrimaryEnabled,
   onFolderStateChanged, resetToInitialState, storedFolderHandle,
 } from './folder-primary.js';
 import { pendingChanges } from './storage-meta.js';
@@ -141,7 +141,8 @@ export async function updateWriteBanner() {
   let notice = '';
   try {
     if (isFolderPrimaryEnabled()) {
-      if (!(await hasWritePermission(await storedFolderHandle()))) text = message('folder.bannerNoAccess');
+      if (folderBlock()) text = folderBlock();
+      else if (!(await hasWritePermission(await storedFolderHandle()))) text = message('folder.bannerNoAccess');
       else if ((await pendingChanges()).length) text = message('folder.bannerPending');
       else notice = await folderNotice();
     }
