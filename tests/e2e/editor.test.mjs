@@ -157,3 +157,59 @@ describe('find editor', () => {
     assert.deepEqual(shown, { title: 'Schnalle vom Acker', year: '1700-1800', latitude: '50.123456', picture: 'gross.jpg' });
   });
 });
+
+describe('editor: stored values it cannot show', () => {
+  let home;
+  let host;
+  const storedFind = (id) => host.page.evaluate(async (findId) => (await import('/js/store/index.js')).getFund(findId), id);
+  const openEditor = (id) => host.page.evaluate(async (findId) => (await import('/js/editor/index.js')).openEdit(findId), id);
+  const saveEditor = () => host.page.evaluate(() => {
+    window.__said = [];
+    window.alert = (text) => window.__said.push(text);
+    document.getElementById('editor-save').click();
+  });
+
+  before(async () => {
+    home = makeHome();
+    host = await launchHost({ home });
+    await host.page.evaluate(async () => {
+      const store = await import('/js/store/index.js');
+      await store.saveFund({
+        id: 'fremd', title: 'Münze vom Feldrand', categoryId: 'geloeschte-kategorie', ownerId: 'geloeschter-paechter',
+        latitude: '50.1234', longitude: '8.5', fundDate: '27.08.2026', fundTime: '14.57', mobileField: 'bleibt',
+      });
+      await store.saveFund({ id: 'bilder', title: 'Fund mit Bildern', categoryId: 'buttons', latitude: 48.2, longitude: 13.55 });
+      const canvas = document.createElement('canvas');
+      canvas.width = 8;
+      canvas.height = 8;
+      const blob = await new Promise((done) => canvas.toBlob(done, 'image/png'));
+      for (const [order, name] of ['eins.png', 'zwei.png', 'drei.png'].entries()) {
+        await store.saveImage({ id: `bild-${order}`, fundId: 'bilder', filename: name, mimeType: 'image/png', blob, order });
+      }
+      await window.QuarnelRefreshData();
+    });
+  });
+  after(async () => {
+    await host?.stop();
+    removeHome(home);
+  });
+
+  test('an unrelated edit keeps an unknown category and Owner, numeric text coordinates and a date the controls cannot show', async () => {
+    const { page } = host;
+    assert.equal(await openEditor('fremd'), true);
+    const shown = await page.evaluate(() => ({
+      category: document.getElementById('editor-category').selectedOptions[0].textContent,
+      owner: document.getElementById('editor-owner').selectedOptions[0].textContent,
+      latitude: document.getElementById('editor-latitude').value,
+    }));
+    assert.deepEqual(shown, { category: 'Unbekannt (geloeschte-kategorie)', owner: 'Unbekannt (geloeschter-paechter)', latitude: '50.1234' });
+    await page.type('#editor-description', 'Am Feldrand');
+    await saveEditor();
+    await page.waitForFunction(() => document.body.dataset.activeView === 'overview', { timeout: 10_000 });
+    const find = await storedFind('fremd');
+    assert.deepEqual(
+      [find.description, find.categoryId, find.ownerId, find.latitude, find.longitude, find.fundDate, find.fundTime, find.mobileField],
+      ['Am Feldrand', 'geloeschte-kategorie', 'geloeschter-paechter', 50.1234, 8.5, '27.08.2026', '14.57', 'bleibt'],
+    );
+  });
+});

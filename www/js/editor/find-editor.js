@@ -18,13 +18,17 @@ import { installLocateButton } from './device-position.js';
 import {
   addPictures, clearEditorPictures, installEditorPictures, isAddingPictures, onPictureBlockChanged, renderEditorPictures,
 } from './editor-pictures.js';
-import { COIN_FIELDS, coinSectionValues, EDITABLE_COIN_KEYS, findWithEditorValues, showsCoinSection } from './find-form.js';
+import {
+  COIN_FIELDS, EDITABLE_COIN_KEYS, editorFormValues, findWithEditorValues, showsCoinSection, withUnknownChoice,
+} from './find-form.js';
 
 export { addPictures };
 
 const element = (id) => document.getElementById(id);
 const coinAddresses = [];
 let openFind = null;
+// What the controls showed when the editor opened: a control left as it was keeps the stored value.
+let shownValues = null;
 let saving = false;
 
 // Category and Owner lists, also used by the manual form.
@@ -46,8 +50,10 @@ function updateCoinVisibility() {
   element('editor-coin').hidden = !shown;
 }
 
-async function fillCoinSection(find) {
-  const values = coinSectionValues(find);
+// An id the lists do not hold (a deleted category or Owner) is offered as "Unbekannt (id)".
+const unknownLabel = (id) => `${message('common.unknown')} (${id})`;
+
+async function fillCoinSection(find, values) {
   element('editor-coin-fields').replaceChildren(...COIN_FIELDS.map(([key, , label]) => {
     const field = document.createElement('label');
     const caption = document.createElement('span');
@@ -96,23 +102,26 @@ async function fillCoinSection(find) {
 }
 
 async function fill(find) {
+  const values = editorFormValues(find);
   element('editor-id').value = find.id;
-  element('editor-title').value = find.title ?? '';
-  element('editor-description').value = find.description ?? '';
-  element('editor-year').value = find.yearText ?? '';
-  fillSelect(element('editor-category'), categoryOptions(), isAbsent(find.categoryId) ? 'uncategorized' : find.categoryId);
-  fillSelect(element('editor-owner'), ownerOptions(), find.ownerId ?? '');
-  element('editor-favorite').checked = find.favorite === true;
-  element('editor-precious').checked = find.preciousMetal === true;
-  element('editor-external').value = find.externalUrl ?? '';
-  element('editor-date').value = find.fundDate ?? '';
-  element('editor-time').value = find.fundTime ?? '';
-  element('editor-latitude').value = Number.isFinite(find.latitude) ? String(find.latitude) : '';
-  element('editor-longitude').value = Number.isFinite(find.longitude) ? String(find.longitude) : '';
+  element('editor-title').value = values.title;
+  element('editor-description').value = values.description;
+  element('editor-year').value = values.yearText;
+  fillSelect(element('editor-category'), withUnknownChoice(categoryOptions(), values.categoryId, unknownLabel(values.categoryId)), values.categoryId);
+  fillSelect(element('editor-owner'), withUnknownChoice(ownerOptions(), values.ownerId, unknownLabel(values.ownerId)), values.ownerId);
+  element('editor-favorite').checked = values.favorite;
+  element('editor-precious').checked = values.preciousMetal;
+  element('editor-external').value = values.externalUrl;
+  element('editor-date').value = values.fundDate;
+  element('editor-time').value = values.fundTime;
+  element('editor-latitude').value = values.latitude;
+  element('editor-longitude').value = values.longitude;
   setStatus(element('editor-place-status'), '');
   clearEditorPictures();
-  await fillCoinSection(find);
+  await fillCoinSection(find, values.coin);
   updateCoinVisibility();
+  // Read back from the controls: what they really show is what "left as it was" means.
+  shownValues = formValues();
   await renderEditorPictures(find.id);
 }
 
@@ -140,6 +149,7 @@ export async function openEdit(id) {
 
 export function closeEdit() {
   openFind = null;
+  shownValues = null;
   closeFullPage();
 }
 
@@ -147,6 +157,24 @@ function setSaving(value) {
   saving = value;
   element('editor-save').disabled = value || isAddingPictures();
   element('editor-cancel').disabled = value;
+}
+
+function formValues() {
+  return {
+    title: element('editor-title').value,
+    description: element('editor-description').value,
+    yearText: element('editor-year').value,
+    categoryId: element('editor-category').value,
+    ownerId: element('editor-owner').value,
+    favorite: element('editor-favorite').checked,
+    preciousMetal: element('editor-precious').checked,
+    externalUrl: element('editor-external').value,
+    fundDate: element('editor-date').value,
+    fundTime: element('editor-time').value,
+    latitude: element('editor-latitude').value,
+    longitude: element('editor-longitude').value,
+    coin: coinValuesFromForm(),
+  };
 }
 
 async function save() {
@@ -161,22 +189,9 @@ async function save() {
   try {
     const stored = await getFund(id);
     if (!stored) throw new Error(message('editor.loadFailed'));
-    const find = findWithEditorValues(stored, {
-      title: element('editor-title').value,
-      description: element('editor-description').value,
-      yearText: element('editor-year').value,
-      categoryId: element('editor-category').value,
-      ownerId: element('editor-owner').value,
-      favorite: element('editor-favorite').checked,
-      preciousMetal: element('editor-precious').checked,
-      externalUrl: element('editor-external').value,
-      fundDate: element('editor-date').value,
-      fundTime: element('editor-time').value,
-      latitude: element('editor-latitude').value,
-      longitude: element('editor-longitude').value,
-      coin: element('editor-coin').hidden ? null : coinValuesFromForm(),
-    }, nowIso());
-    await saveFund(find);
+    const values = formValues();
+    if (element('editor-coin').hidden) values.coin = null;
+    await saveFund(findWithEditorValues(stored, values, nowIso(), shownValues));
     closeEdit();
     await refreshState();
     await renderAll();

@@ -1,6 +1,7 @@
 // What the editor's fields make of a stored find, and the picture order rules of the editor.
 // Pure: the editor's DOM module reads the fields and hands their values in.
 import { message } from '../i18n/message.js';
+import { CATALOG } from '../locales/catalog.js';
 import { byOrder } from '../store/camera-names.js';
 import { getCoinData } from '../store/coin-records.js';
 import { isAbsent } from '../store/records.js';
@@ -54,37 +55,94 @@ export function isValidExternalLink(value) {
   return !String(value ?? '').trim() || safeWebAddress(value) !== null;
 }
 
-function coordinate(value) {
+// A coordinate as a number: a stored number, or numeric text as older and imported data hold it
+// (with a decimal point or comma). Anything else is null.
+export function coordinateNumber(value) {
+  if (typeof value === 'number') return Number.isFinite(value) ? value : null;
   const textValue = String(value ?? '').trim();
   if (!textValue) return null;
   const number = Number(textValue.replace(',', '.'));
   return Number.isFinite(number) ? number : null;
 }
 
+const ISO_DATE = /^\d{4}-\d{2}-\d{2}$/;
+const WALL_TIME = /^\d{2}:\d{2}(?::\d{2})?$/;
+
+// The fallback title is stored data, so it is German whatever the interface language; the views
+// translate it when they show it.
+export const UNTITLED = CATALOG.languages.de.messages['card.untitled'];
+
+// What the editor's controls show for a stored find. A date or time the date and time controls
+// cannot hold shows empty; a save keeps such a value unless the user changes that control.
+export function editorFormValues(find) {
+  const coordinate = (value) => {
+    const number = coordinateNumber(value);
+    return number === null ? '' : String(number);
+  };
+  return {
+    title: text(find.title),
+    description: text(find.description),
+    yearText: text(find.yearText),
+    categoryId: isAbsent(find.categoryId) ? 'uncategorized' : String(find.categoryId),
+    ownerId: isAbsent(find.ownerId) ? '' : String(find.ownerId),
+    favorite: find.favorite === true,
+    preciousMetal: find.preciousMetal === true,
+    externalUrl: text(find.externalUrl),
+    fundDate: ISO_DATE.test(text(find.fundDate)) ? text(find.fundDate) : '',
+    fundTime: WALL_TIME.test(text(find.fundTime)) ? text(find.fundTime) : '',
+    latitude: coordinate(find.latitude),
+    longitude: coordinate(find.longitude),
+    coin: coinSectionValues(find),
+  };
+}
+
+// A choice list that also offers value when it is not among the options (a category or Owner
+// that no longer exists), so that showing a find does not move it elsewhere.
+export function withUnknownChoice(options, value, label) {
+  if (isAbsent(value) || options.some(([optionValue]) => optionValue === value)) return options;
+  return [...options, [value, label]];
+}
+
+// How each control's value is written into the find.
+const WRITERS = {
+  title: (value) => String(value ?? '').trim(),
+  description: (value) => String(value ?? '').trim(),
+  externalUrl: (value) => String(value ?? '').trim(),
+  fundDate: (value) => String(value ?? ''),
+  fundTime: (value) => String(value ?? ''),
+  latitude: coordinateNumber,
+  longitude: coordinateNumber,
+  yearText: (value) => String(value ?? '').trim(),
+  categoryId: (value) => value || 'uncategorized',
+  ownerId: (value) => value || null,
+  favorite: (value) => value === true,
+  preciousMetal: (value) => value === true,
+};
+
 // The stored find with the editor's values. values: title, description, yearText, categoryId,
 // ownerId, favorite, preciousMetal, externalUrl, fundDate, fundTime, latitude, longitude, coin
-// (the coin section's values, or null when the section is not shown). Throws with the message
-// for an invalid link; nothing is changed then.
-export function findWithEditorValues(stored, values, now) {
+// (the coin section's values, or null when the section is not shown). shown: the values the
+// controls showed when the editor opened; a control left as it was keeps the stored value, so
+// values the controls cannot show survive. Without shown every control is written. Throws with
+// the message for an invalid link; nothing is changed then.
+export function findWithEditorValues(stored, values, now, shown = null) {
   if (!isValidExternalLink(values.externalUrl)) throw new Error(message('find.externalInvalid'));
-  const find = {
-    ...stored,
-    title: String(values.title ?? '').trim() || message('card.untitled'),
-    description: String(values.description ?? '').trim(),
-    externalUrl: String(values.externalUrl ?? '').trim(),
-    fundDate: String(values.fundDate ?? ''),
-    fundTime: String(values.fundTime ?? ''),
-    latitude: coordinate(values.latitude),
-    longitude: coordinate(values.longitude),
-    yearText: String(values.yearText ?? '').trim(),
-    categoryId: values.categoryId || 'uncategorized',
-    ownerId: values.ownerId || null,
-    favorite: values.favorite === true,
-    preciousMetal: values.preciousMetal === true,
-    updatedAt: now,
-  };
+  const changed = (key) => !shown || values[key] !== shown[key];
+  const find = { ...stored };
+  for (const [key, write] of Object.entries(WRITERS)) {
+    if (changed(key)) find[key] = write(values[key]);
+  }
+  // Numeric text coordinates are read into numbers even when the control was left alone.
+  for (const key of ['latitude', 'longitude']) {
+    if (typeof find[key] === 'string' && coordinateNumber(find[key]) !== null) find[key] = coordinateNumber(find[key]);
+  }
+  if (isAbsent(find.title)) find.title = UNTITLED;
+  find.updatedAt = now;
   if (values.coin) {
-    const coin = mergeCoinData(getCoinData(stored), values.coin);
+    const laid = shown?.coin
+      ? Object.fromEntries(Object.entries(values.coin).filter(([key, value]) => value !== shown.coin[key]))
+      : values.coin;
+    const coin = mergeCoinData(getCoinData(stored), laid);
     if (coin) find.coinData = coin;
     else delete find.coinData;
   }
@@ -123,13 +181,13 @@ export function localDateAndTime(now = new Date()) {
 
 // The new find from the form's values, or an error message when the position is missing.
 export function manualFind(values, id, now) {
-  const latitude = coordinate(values.latitude);
-  const longitude = coordinate(values.longitude);
+  const latitude = coordinateNumber(values.latitude);
+  const longitude = coordinateNumber(values.longitude);
   if (latitude === null || longitude === null) return { error: message('manual.needPosition') };
   return {
     find: {
       id,
-      title: String(values.title ?? '').trim() || message('card.untitled'),
+      title: String(values.title ?? '').trim() || UNTITLED,
       description: String(values.description ?? '').trim(),
       fundDate: values.fundDate ?? '',
       fundTime: values.fundTime ?? '',
@@ -147,3 +205,4 @@ export function manualFind(values, id, now) {
     },
   };
 }
+
