@@ -7,6 +7,7 @@ import { readdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { launchHost, makeHome, removeHome } from '../support/host-launcher.mjs';
+import { press } from '../support/page-actions.mjs';
 
 // A picture of the given size made by the page's canvas, written to a file for the file chooser.
 async function pictureFile(page, dir, name, width, height, type) {
@@ -158,7 +159,7 @@ describe('find editor', () => {
   });
 });
 
-describe('editor: stored values it cannot show', () => {
+describe('editor: stored values it cannot show, and refreshes that fail after a stored change', () => {
   let home;
   let host;
   const storedFind = (id) => host.page.evaluate(async (findId) => (await import('/js/store/index.js')).getFund(findId), id);
@@ -168,6 +169,20 @@ describe('editor: stored values it cannot show', () => {
     window.alert = (text) => window.__said.push(text);
     document.getElementById('editor-save').click();
   });
+  // Nothing in the page makes a refresh fail on purpose: a view drawn from the shared data throws
+  // while the switch is on, after the store has done its work (also in a restart).
+  const failRefreshes = (on) => host.page.evaluate(async (value) => {
+    if (!window.__refreshTrap) {
+      (await import('/js/shell/app-state.js')).onRenderAll(() => {
+        if (window.__failRefresh) throw new Error('Anzeige gestört');
+      });
+      window.__refreshTrap = true;
+    }
+    window.__failRefresh = value;
+  }, on);
+  const statusOf = (id) => host.page.$eval(`#${id}`, (line) => ({ text: line.textContent, state: line.dataset.state }));
+  const waitForStatus = (id) => host.page.waitForFunction((lineId) => ['ok', 'error'].includes(document.getElementById(lineId).dataset.state), { timeout: 15_000 }, id);
+  const notRefreshed = (done) => `${done} Die Anzeige konnte nicht aktualisiert werden: Anzeige gestört`;
 
   before(async () => {
     home = makeHome();
@@ -211,5 +226,120 @@ describe('editor: stored values it cannot show', () => {
       [find.description, find.categoryId, find.ownerId, find.latitude, find.longitude, find.fundDate, find.fundTime, find.mobileField],
       ['Am Feldrand', 'geloeschte-kategorie', 'geloeschter-paechter', 50.1234, 8.5, '27.08.2026', '14.57', 'bleibt'],
     );
+  });
+
+  test('a saved find whose refresh fails is reported as saved and the editor closes', async () => {
+    const { page } = host;
+    await openEditor('fremd');
+    await page.$eval('#editor-title', (input) => { input.value = 'Taler vom Feldrand'; });
+    await failRefreshes(true);
+    try {
+      await saveEditor();
+      await page.waitForFunction(() => window.__said.length > 0, { timeout: 10_000 });
+    } finally {
+      await failRefreshes(false);
+    }
+    assert.deepEqual(await page.evaluate(() => window.__said), [notRefreshed('Fund gespeichert.')]);
+    assert.equal(await page.evaluate(() => document.body.dataset.activeView), 'overview');
+    assert.equal((await storedFind('fremd')).title, 'Taler vom Feldrand');
+  });
+
+  test('a moved and a deleted picture whose refresh fails are reported as stored', async () => {
+    const { page } = host;
+    await openEditor('bilder');
+    await page.waitForFunction(() => document.querySelectorAll('#editor-pictures [data-id]').length === 3, { timeout: 10_000 });
+    const order = () => page.evaluate(async () => (await (await import('/js/store/index.js')).getImagesForFund('bilder'))
+      .sort((a, b) => a.order - b.order).map((picture) => picture.filename));
+    await failRefreshes(true);
+    try {
+      await press(page, '#editor-pictures li:nth-child(2) [data-action="up"]');
+      await waitForStatus('editor-picture-status');
+      assert.deepEqual(await statusOf('editor-picture-status'), { text: notRefreshed('Reihenfolge gespeichert.'), state: 'error' });
+      // The cards stay in the stored order.
+      assert.deepEqual(await page.$$eval('#editor-pictures [data-id] img', (images) => images.map((image) => image.alt)), await order());
+      assert.deepEqual(await order(), ['zwei.png', 'eins.png', 'drei.png']);
+
+      await page.evaluate(() => {
+        window.confirm = () => true;
+        const line = document.getElementById('editor-picture-status');
+        line.dataset.state = 'neutral';
+      });
+      await press(page, '#editor-pictures li:nth-child(1) [data-action="delete"]');
+      await waitForStatus('editor-picture-status');
+      assert.deepEqual(await statusOf('editor-picture-status'), { text: notRefreshed('Bild gelöscht.'), state: 'error' });
+      assert.deepEqual(await order(), ['eins.png', 'drei.png']);
+    } finally {
+      await failRefreshes(false);
+    }
+    await page.click('#editor-cancel');
+  });
+
+  test('category and Owner changes whose refresh fails are reported as saved', async () => {
+    const { page } = host;
+    const ids = await page.evaluate(async () => {
+      const store = await import('/js/store/index.js');
+      await store.saveCategory({ id: 'fibeln', name: 'Fibeln', symbol: '', parentId: null, fixed: false });
+      await store.saveOwner({ id: 'huber', name: 'Huber', createdAt: '2026-01-01T00:00:00.000Z', updatedAt: '2026-01-01T00:00:00.000Z' });
+      await window.QuarnelRefreshData();
+      return true;
+    });
+    assert.equal(ids, true);
+    await page.click('#more-button');
+    await page.click('.more-menu [data-nav-view="settings"]');
+    const cases = [
+      ['category', '#category-list [data-id="fibeln"]', 'Fibeln mit Nadel', 'Kategorie „Fibeln mit Nadel“ gespeichert.',
+        async () => (await page.evaluate(async () => (await (await import('/js/store/index.js')).getCategories()).find((c) => c.id === 'fibeln'))).name],
+      ['owner', '#owner-list [data-id="huber"]', 'Huber Alois', '„Huber Alois“ gespeichert.',
+        async () => (await page.evaluate(async () => (await (await import('/js/store/index.js')).getOwners()).find((o) => o.id === 'huber'))).name],
+    ];
+    for (const [section, row, name, done, storedName] of cases) {
+      await page.$eval(`${row} input`, (input, value) => { input.value = value; }, name);
+      await failRefreshes(true);
+      try {
+        await press(page, `${row} [data-action="save"]`);
+        await waitForStatus(`${section}-status`);
+      } finally {
+        await failRefreshes(false);
+      }
+      assert.deepEqual(await statusOf(`${section}-status`), { text: notRefreshed(done), state: 'error' }, section);
+      assert.equal(await storedName(), name, section);
+    }
+  });
+
+  test('the manual form: a retry after a failure saves the same find, a failed restart after saving is reported as created', async () => {
+    const { page } = host;
+    await page.click('[data-nav-view="import"]');
+    const countTitled = (title) => page.evaluate(async (wanted) => (await (await import('/js/store/index.js')).getFunds())
+      .filter((find) => find.title === wanted).length, title);
+    await page.type('#manual-title', 'Schnalle am Bach');
+    await page.$eval('#manual-latitude', (input) => { input.value = '48.3'; });
+    await page.$eval('#manual-longitude', (input) => { input.value = '13.6'; });
+    // The store takes the find, but the primary copy does not confirm it.
+    await page.evaluate(async () => {
+      const store = await import('/js/store/index.js');
+      window.__hooks = store.storageHooks();
+      store.setStorageHooks({ ...window.__hooks, waitForPendingFundWrites: async () => { throw new Error('Ordner nicht erreichbar'); } });
+    });
+    await press(page, '#manual-create');
+    await waitForStatus('manual-status');
+    assert.deepEqual(await statusOf('manual-status'), { text: 'Fund konnte nicht gespeichert werden: Ordner nicht erreichbar', state: 'error' });
+    await page.evaluate(async () => (await import('/js/store/index.js')).setStorageHooks(window.__hooks));
+    assert.equal(await countTitled('Schnalle am Bach'), 1);
+
+    // The retry stores the same find; then the restart fails.
+    await failRefreshes(true);
+    try {
+      await page.$eval('#manual-status', (line) => { line.dataset.state = 'neutral'; });
+      await press(page, '#manual-create');
+      await waitForStatus('manual-status');
+    } finally {
+      await failRefreshes(false);
+    }
+    assert.equal(await countTitled('Schnalle am Bach'), 1);
+    assert.deepEqual(await statusOf('manual-status'), { text: notRefreshed('Fund wurde angelegt.'), state: 'error' });
+    // The form is empty again: a second "Fund anlegen" creates nothing.
+    await press(page, '#manual-create');
+    assert.deepEqual(await statusOf('manual-status'), { text: 'Bitte den Fundort auf der Karte markieren oder Koordinaten eingeben.', state: 'error' });
+    assert.equal(await countTitled('Schnalle am Bach'), 1);
   });
 });

@@ -1,13 +1,13 @@
 // What the find editor and the manual form write back: values the controls cannot show survive
 // an unrelated edit, unknown categories and Owners stay, the fallback title is stored in German
-// whatever the interface language.
+// whatever the interface language, and a retried manual creation keeps its find id.
 import '../support/page-env.mjs';
 import assert from 'node:assert/strict';
 import { afterEach, describe, test } from 'node:test';
 import { CATALOG } from '../../www/js/locales/catalog.js';
 import { createI18n } from '../../www/js/i18n/engine.js';
 import {
-  editorFormValues, findWithEditorValues, manualFind, withUnknownChoice,
+  createDraftId, editorFormValues, findWithEditorValues, manualFind, withUnknownChoice,
 } from '../../www/js/editor/find-form.js';
 
 // The editor opened on a stored find, one control changed, saved.
@@ -87,4 +87,17 @@ describe('the fallback title is stored in German', () => {
       assert.equal(make().title, 'Ohne Titel');
     });
   }
+});
+
+describe('the manual form keeps its find id until a creation has completed', () => {
+  test('a retry after a failure reuses the id; a completed creation starts a new one', () => {
+    let made = 0;
+    const draft = createDraftId(() => `id-${(made += 1)}`);
+    const first = draft.current();
+    assert.equal(draft.current(), first);
+    draft.finish();
+    const second = draft.current();
+    assert.notEqual(second, first);
+    assert.equal(made, 2);
+  });
 });

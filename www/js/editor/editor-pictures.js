@@ -5,7 +5,6 @@ import { pictureAddress, releaseAddresses } from '../pictures/picture-address.js
 import { prepareImage } from '../pictures/prepare-image.js';
 import { showPicture } from '../pictures/picture-viewer.js';
 import { finalizeSourcePicture, rememberSourcePicture, sourcePictureOf } from '../pictures/source-picture.js';
-import { refreshState, renderAll } from '../shell/app-state.js';
 import { byOrder } from '../store/camera-names.js';
 import {
   deleteImage, getFund, getImagesForFund, getSettings, saveFund, saveImage, setFundImageOrders,
@@ -14,6 +13,7 @@ import { makeUUID, nowIso } from '../store/records.js';
 import { i18n } from '../i18n/index.js';
 import { setStatus } from '../ui/status-line.js';
 import { nextPictureOrder, renumbered, swappedOrders } from './find-form.js';
+import { errorText, refreshAll, refreshViews, storedText } from './refresh-report.js';
 
 const addresses = [];
 let adding = false;
@@ -45,10 +45,12 @@ function setButtonsDisabled(disabled) {
 
 const sortedPictures = async (findId) => (await getImagesForFund(findId)).sort(byOrder);
 
-async function refreshOverview() {
-  await refreshState();
-  await renderAll();
-}
+// The editor's list and the overview after a stored change; the failure, or null.
+const refreshAfterChange = (findId, before = async () => {}) => refreshViews(async () => {
+  await before();
+  await renderEditorPictures(findId);
+  await refreshAll();
+});
 
 function pictureItem(picture, position, count) {
   const item = document.createElement('li');
@@ -112,17 +114,18 @@ async function move(findId, index, direction) {
     const pictures = await sortedPictures(findId);
     if (pictures.length !== items.length) throw new Error(message('pictures.listChanged'));
     await setFundImageOrders(swappedOrders(pictures, index, other));
-    status(message('pictures.orderSaved'), 'ok');
-    moving = false;
-    await renderEditorPictures(findId);
-    await refreshOverview();
   } catch (error) {
     list.insertBefore(first, second);
-    status(message('pictures.orderFailed', { error: error?.message ?? String(error) }), 'error');
-  } finally {
+    status(message('pictures.orderFailed', { error: errorText(error) }), 'error');
     moving = false;
     setButtonsDisabled(adding);
+    return;
   }
+  // The order is stored: the cards stay where they are whatever the refresh does.
+  moving = false;
+  const refreshError = await refreshAfterChange(findId);
+  setButtonsDisabled(adding);
+  status(storedText(message('pictures.orderSaved'), refreshError), refreshError ? 'error' : 'ok');
 }
 
 async function remove(findId, pictureId) {
@@ -131,13 +134,13 @@ async function remove(findId, pictureId) {
     if (!picture || !globalThis.confirm(message('pictures.confirmDelete', { name: picture.filename ?? '' }))) return;
     status(message('pictures.deleting'));
     await deleteImage(pictureId);
-    await setFundImageOrders(renumbered(await sortedPictures(findId)));
-    await renderEditorPictures(findId);
-    await refreshOverview();
-    status(message('pictures.deleted'), 'ok');
   } catch (error) {
-    status(message('pictures.deleteFailed', { error: error?.message ?? String(error) }), 'error');
+    status(message('pictures.deleteFailed', { error: errorText(error) }), 'error');
+    return;
   }
+  // The picture is gone; closing the gap in the order numbers is part of the display's repair.
+  const refreshError = await refreshAfterChange(findId, async () => setFundImageOrders(renumbered(await sortedPictures(findId))));
+  status(storedText(message('pictures.deleted'), refreshError), refreshError ? 'error' : 'ok');
 }
 
 const pause = (ms) => new Promise((done) => setTimeout(done, ms));
@@ -149,7 +152,7 @@ export async function addPictures(findId, files) {
   try {
     await storeChosenFiles(findId, files);
   } catch (error) {
-    status(message('pictures.addFailed', { error: error?.message ?? String(error) }), 'error');
+    status(message('pictures.addFailed', { error: errorText(error) }), 'error');
   } finally {
     setAdding(false);
   }
@@ -187,10 +190,9 @@ async function storeChosenFiles(findId, files) {
     if (fresh) await saveFund({ ...fresh, updatedAt: nowIso() });
     element('editor-picture-input').value = '';
   }
-  await renderEditorPictures(findId);
-  await refreshOverview();
+  const refreshError = await refreshAfterChange(findId);
   if (failure) throw failure;
-  status(i18n.tn('pictures.added', added), 'ok');
+  status(storedText(i18n.tn('pictures.added', added), refreshError), refreshError ? 'error' : 'ok');
   // The find's own photo goes back to the end, triggered by the addition itself.
   const final = await finalizeSourcePicture(findId, sourceId, {
     readFind: getFund, readPictures: sortedPictures, setOrders: setFundImageOrders, wait: pause,
@@ -199,6 +201,7 @@ async function storeChosenFiles(findId, files) {
     await renderEditorPictures(findId);
   }
 }
+
 export function installEditorPictures() {
   element('editor-pictures').addEventListener('click', (event) => {
     const button = event.target instanceof Element ? event.target.closest('button[data-action]') : null;

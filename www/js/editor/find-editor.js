@@ -1,7 +1,7 @@
 // The find editor: a full page that changes one find. It keeps only the open find's id; every
 // save reads the find fresh from the store.
 import { message } from '../i18n/message.js';
-import { appState, refreshState, renderAll } from '../shell/app-state.js';
+import { appState } from '../shell/app-state.js';
 import { closeFullPage, openFullPage } from '../shell/navigation.js';
 import { byOrder } from '../store/camera-names.js';
 import { coinImageRole } from '../store/coin-records.js';
@@ -21,6 +21,7 @@ import {
 import {
   COIN_FIELDS, EDITABLE_COIN_KEYS, editorFormValues, findWithEditorValues, showsCoinSection, withUnknownChoice,
 } from './find-form.js';
+import { errorText, refreshViews, storedText } from './refresh-report.js';
 
 export { addPictures };
 
@@ -192,16 +193,18 @@ async function save() {
     const values = formValues();
     if (element('editor-coin').hidden) values.coin = null;
     await saveFund(findWithEditorValues(stored, values, nowIso(), shownValues));
-    closeEdit();
-    await refreshState();
-    await renderAll();
   } catch (error) {
     // A failed save leaves the editor open with its inputs.
     globalThis.alert(error?.message === message('find.externalInvalid') ? error.message
-      : message('find.saveFailed', { error: error?.message ?? String(error) }));
+      : message('find.saveFailed', { error: errorText(error) }));
+    return;
   } finally {
     setSaving(false);
   }
+  // The find is stored: the editor closes whatever the refresh does.
+  closeEdit();
+  const refreshError = await refreshViews();
+  if (refreshError) globalThis.alert(storedText(message('editor.saved'), refreshError));
 }
 
 export function installFindEditor() {

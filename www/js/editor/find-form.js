@@ -206,3 +206,18 @@ export function manualFind(values, id, now) {
   };
 }
 
+// The id of the find the manual form creates: made once and reused by every retry until a
+// creation has completed, so that a retry after a failure (even one that came after the store
+// took the find) cannot create a second find.
+export function createDraftId(makeId) {
+  let id = null;
+  return {
+    current: () => {
+      id ??= makeId();
+      return id;
+    },
+    finish: () => {
+      id = null;
+    },
+  };
+}

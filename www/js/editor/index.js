@@ -4,6 +4,8 @@ import { closeEdit, installFindEditor, openEdit, relabelFindEditor } from './fin
 import { fillManualForm, installManualFind, relabelManualFind } from './manual-find.js';
 
 export { closeEdit, fillManualForm, openEdit };
+// What the settings' managers share with the editor: reporting a stored change whose refresh failed.
+export { errorText, refreshViews, storedText } from './refresh-report.js';
 
 export function installEditing() {
   installFindEditor();

@@ -8,11 +8,14 @@ import { fillSelect } from '../ui/choices.js';
 import { applyLabels } from '../ui/labels.js';
 import { setStatus } from '../ui/status-line.js';
 import { installLocateButton } from './device-position.js';
-import { localDateAndTime, manualFind } from './find-form.js';
+import { createDraftId, localDateAndTime, manualFind } from './find-form.js';
 import { categoryOptions, ownerOptions } from './find-editor.js';
+import { errorText, refreshViews, storedText } from './refresh-report.js';
 
 const element = (id) => document.getElementById(id);
 let saving = false;
+// A retry after a failure saves the same find again instead of a second one.
+const draft = createDraftId(makeUUID);
 
 // The choice lists are filled once, with the data of the page's start.
 export function fillManualForm() {
@@ -39,7 +42,7 @@ async function create() {
     ownerId: element('manual-owner').value,
     favorite: element('manual-favorite').checked,
     preciousMetal: element('manual-precious').checked,
-  }, makeUUID(), nowIso());
+  }, draft.current(), nowIso());
   if (result.error) {
     setStatus(status, result.error, 'error');
     return;
@@ -51,16 +54,19 @@ async function create() {
   try {
     await saveFund(result.find);
     await waitForPendingFundWrites();
-    setStatus(status, message('manual.created'), 'ok');
-    element('manual-find').reset();
-    await restartPage();
   } catch (error) {
-    setStatus(status, message('find.saveFailed', { error: error?.message ?? String(error) }), 'error');
+    setStatus(status, message('find.saveFailed', { error: errorText(error) }), 'error');
+    return;
   } finally {
     saving = false;
     button.disabled = false;
     button.textContent = message('manual.create');
   }
+  // Created: the form starts empty with a new id, whatever the restart does.
+  draft.finish();
+  element('manual-find').reset();
+  const restartError = await refreshViews(restartPage);
+  setStatus(status, storedText(message('manual.created'), restartError), restartError ? 'error' : 'ok');
 }
 
 export function installManualFind() {

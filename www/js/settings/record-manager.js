@@ -1,25 +1,27 @@
 // What the category and Owner lists share: rows of a name field with "Speichern" and "Löschen",
 // each operation busy on its button and reported in the section's status line, the shared data
 // reloaded afterwards.
+import { errorText, refreshViews, storedText } from '../editor/index.js';
 import { message } from '../i18n/message.js';
-import { refreshState, renderAll } from '../shell/app-state.js';
 import { runBusy } from '../ui/busy-button.js';
 import { setStatus } from '../ui/status-line.js';
 
 export class ValidationError extends Error {}
 
 // Runs an operation on a button: a validation error or a refusal of the store becomes an error
-// status; success reloads the data, redraws the views and shows okText().
+// status; success reloads the data, redraws the views and shows the text operation() returns. A
+// failing reload after a stored change still says that the change was stored.
 export function runRecordOperation(button, statusLine, busyKey, operation, { confirmText = null } = {}) {
   return runBusy(button, statusLine, message(busyKey), async () => {
+    let okText;
     try {
-      const okText = await operation();
-      await refreshState();
-      await renderAll();
-      setStatus(statusLine, okText, 'ok');
+      okText = await operation();
     } catch (error) {
-      setStatus(statusLine, error?.message ?? String(error), 'error');
+      setStatus(statusLine, errorText(error), 'error');
+      return;
     }
+    const refreshError = await refreshViews();
+    setStatus(statusLine, storedText(okText, refreshError), refreshError ? 'error' : 'ok');
   }, { confirmText });
 }
 
