@@ -79,7 +79,11 @@ async function chooseFolderIfAsked(host) {
 async function grantFolderIfAsked(host) {
   if (!(await host.page.$('#folder-fix'))) return;
   await host.page.click('#folder-fix');
-  await host.page.waitForFunction(() => document.getElementById('folder-banner')?.hidden === true, { timeout: 30_000 });
+  // A folder that holds what the working copy lacks is read in, and the page starts anew.
+  await host.page.waitForFunction(
+    () => document.getElementById('folder-banner')?.hidden === true && document.documentElement.dataset.ready === 'true',
+    { timeout: 180_000 },
+  );
 }
 
 export async function launchHost({ home = makeHome(), env = {}, folder = true } = {}) {
