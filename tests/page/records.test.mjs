@@ -3,7 +3,7 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import {
   ageText, assertOwnData, canonicalCoinImageId, categoryLabel, coinImageRole, coinTypeFromCoinData, coinTypeSourceKey,
-  effectiveFundgangId, fundDateTime, getCoinData, hasCoinData, isPreciousFund, makeUUID, preciousReason,
+  effectiveFundgangId, findTitleLabel, fundDateTime, getCoinData, hasCoinData, isPreciousFund, makeUUID, preciousReason,
   representativeYear, simpleHash, yearDisplay, yearRange,
 } from '../../www/js/store/index.js';
 
@@ -128,4 +128,17 @@ test('category labels', () => {
     ['gibt-es-nicht', undefined, 'Unbekannt'],
   ];
   for (const [id, name, label] of cases) assert.equal(categoryLabel(id, name), label, `${id} ${name}`);
+});
+
+test('a find without title is shown as untitled in the current language', async () => {
+  const { createI18n } = await import('../../www/js/i18n/engine.js');
+  const { CATALOG } = await import('../../www/js/locales/catalog.js');
+  const items = new Map([['quarnel.language', 'en']]);
+  globalThis.QuarnelI18n = createI18n(CATALOG, { storage: { getItem: (k) => items.get(k) ?? null, setItem: (k, v) => items.set(k, v) }, preferredLanguages: () => ['en'], reload: () => {} });
+  try {
+    const cases = [[undefined, 'Untitled'], ['', 'Untitled'], ['Ohne Titel', 'Untitled'], ['Sans titre', 'Untitled'], ['Denar', 'Denar']];
+    for (const [title, shown] of cases) assert.equal(findTitleLabel({ title }), shown, String(title));
+  } finally {
+    delete globalThis.QuarnelI18n;
+  }
 });

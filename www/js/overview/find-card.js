@@ -4,7 +4,7 @@ import { message } from '../i18n/message.js';
 import { getCoinData, hasCoinData } from '../store/coin-records.js';
 import { ageText, yearDisplay } from '../store/dating.js';
 import { preciousReason } from '../store/precious-metal.js';
-import { fundDateTime, isAbsent, isSharedContent } from '../store/records.js';
+import { findTitleLabel, fundDateTime, isAbsent, isSharedContent } from '../store/records.js';
 import { escapeHtml } from '../ui/escape.js';
 import { safeWebAddress } from '../ui/web-address.js';
 import { coinRows } from './fund-filter.js';
@@ -77,7 +77,7 @@ export function favoriteButtonState(favorite) {
 export function findCardHtml(find, context) {
   const id = escapeHtml(find.id);
   const shared = isSharedContent(find);
-  const title = isAbsent(find.title) ? message('card.untitled') : String(find.title);
+  const title = findTitleLabel(find);
   const favorite = favoriteButtonState(find.favorite === true);
   const favoriteButton = shared ? '' : `<button type="button" class="find-card__favorite" data-action="favorite" aria-pressed="${find.favorite === true}" aria-label="${escapeHtml(favorite.label)}" title="${escapeHtml(favorite.label)}">${favorite.symbol}</button>`;
   const ownerName = isAbsent(find.ownerId) ? '' : context.ownerName(find.ownerId);

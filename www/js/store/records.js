@@ -156,3 +156,10 @@ export function sortedOwners(owners) {
 export function effectiveSettings(stored) {
   return { ...DEFAULT_SETTINGS, ...(stored && typeof stored === 'object' ? stored : {}), defaultCategoryId: 'uncategorized' };
 }
+
+// A find's title as shown. A find saved without one stores the German "Ohne Titel" (older data
+// may hold another language's); every one of them is shown in the current language.
+export function findTitleLabel(find) {
+  if (isAbsent(find?.title) || allTranslations('card.untitled').includes(String(find.title))) return message('card.untitled');
+  return String(find.title);
+}
