@@ -92,18 +92,26 @@ describe('maps', () => {
     await page.click('#overview-reset');
   });
 
-  test('a popup shows the title as text and loads the picture', async () => {
+  test('a click on a marker opens its popup with the title as text and the picture', async () => {
     const { page } = host;
     await showMap(page);
-    const popup = await page.evaluate(async () => {
+    // The marker's pixel on the screen: clicked with real mouse events, as a user does.
+    const spot = await page.evaluate(async () => {
       const { mapViewForTests } = await import('/js/maps/map-view.js');
-      const markers = mapViewForTests().markers;
+      const { map, markers } = mapViewForTests();
+      map.getContainer().scrollIntoView({ block: 'center' });
       const marker = markers.getLayers().find((layer) => layer.getLatLng().lat === 48.2082);
-      markers.fire('click', { layer: marker, latlng: marker.getLatLng() });
-      await new Promise((done) => setTimeout(done, 600));
-      const element = document.querySelector('#find-map .leaflet-popup-content');
-      return { title: element.querySelector('strong').textContent, pictures: element.querySelectorAll('img.map-popup__picture').length, images: element.querySelectorAll('img:not(.map-popup__picture)').length };
+      const point = map.latLngToContainerPoint(marker.getLatLng());
+      const box = map.getContainer().getBoundingClientRect();
+      return { x: box.left + point.x, y: box.top + point.y };
     });
+    await page.mouse.click(spot.x, spot.y);
+    await page.waitForFunction(() => document.querySelector('#find-map .leaflet-popup-content img.map-popup__picture'), { timeout: 10_000 });
+    const popup = await page.$eval('#find-map .leaflet-popup-content', (element) => ({
+      title: element.querySelector('strong').textContent,
+      pictures: element.querySelectorAll('img.map-popup__picture').length,
+      images: element.querySelectorAll('img:not(.map-popup__picture)').length,
+    }));
     assert.deepEqual(popup, { title: HOSTILE, pictures: 1, images: 0 });
     assert.equal(await page.evaluate(() => window.__pwned), undefined);
   });
@@ -186,5 +194,55 @@ describe('maps', () => {
     });
     assert.deepEqual(said, ['Für diesen Fund sind keine gültigen GPS-Koordinaten gespeichert.']);
     assert.equal(await page.evaluate(() => document.body.dataset.activeView), 'overview');
+  });
+
+  test('a language switch relabels the maps built before it, and switching back turns them back', async () => {
+    const { page } = host;
+    await showMap(page);
+    await page.click('#find-map .map-layers__toggle');
+    await page.click('#find-map .map-layers input[value="ortho"]');
+    await page.click('[data-nav-view="import"]');
+    await page.waitForSelector('#manual-map .leaflet-control-layers');
+    const labels = () => page.evaluate(() => {
+      const map = document.getElementById('find-map');
+      return {
+        zoom: [...map.querySelectorAll('.leaflet-control-zoom a')].map((button) => [button.title, button.getAttribute('aria-label')]),
+        layers: map.querySelector('.map-layers__toggle').getAttribute('aria-label'),
+        choices: [...map.querySelectorAll('.map-layers label')].map((label) => label.textContent.trim()).slice(0, 2),
+        relief: map.querySelector('.map-layers legend').textContent,
+        source: map.querySelector('.leaflet-control-attribution').textContent.includes('basemap.at')
+          ? map.querySelector('.leaflet-control-attribution').textContent.match(/[^|,]*basemap\.at/)[0].trim() : null,
+        manual: [...document.querySelectorAll('#manual-map .leaflet-control-layers-base label')].map((label) => label.textContent.trim()),
+        close: document.getElementById('fund-map-close').getAttribute('aria-label'),
+      };
+    });
+    const german = {
+      zoom: [['Vergrößern', 'Vergrößern'], ['Verkleinern', 'Verkleinern']],
+      layers: 'Kartenebene auswählen',
+      choices: ['🌐 Automatisch', '🛰 Orthofoto Österreich'],
+      relief: 'Schummerung',
+      source: 'Datenquelle: basemap.at',
+      manual: ['Orthofoto', 'Karte', 'Orthofoto + Beschriftung'],
+      close: 'Schließen',
+    };
+    assert.deepEqual(await labels(), german);
+    const switchTo = async (language) => {
+      await page.click('#more-button');
+      await page.click('.more-menu [data-nav-view="settings"]');
+      await page.select('#language-select', language);
+      await page.waitForFunction((code) => document.documentElement.lang === code && document.documentElement.dataset.ready === 'true', {}, language);
+    };
+    await switchTo('en');
+    assert.deepEqual(await labels(), {
+      zoom: [['Zoom in', 'Zoom in'], ['Zoom out', 'Zoom out']],
+      layers: 'Select map layer',
+      choices: ['🌐 Automatic', '🛰 Orthophoto Austria'],
+      relief: 'Hill shading',
+      source: 'Data source: basemap.at',
+      manual: ['Orthophoto', 'Map', 'Orthophoto + labels'],
+      close: 'Close',
+    });
+    await switchTo('de');
+    assert.deepEqual(await labels(), german);
   });
 });

@@ -13,7 +13,7 @@ import { insertLanguageChoice } from './shell/language-choice.js';
 import { installMoreMenu } from './shell/more-menu.js';
 import { currentView, installNavigation, onViewShown, showView } from './shell/navigation.js';
 import { onRestart } from './shell/restart.js';
-import { installMaps, renderMap } from './maps/index.js';
+import { installMaps, relabelMaps, renderMap } from './maps/index.js';
 import { installOverview, relabelOverview } from './overview/index.js';
 import { installSettings, loadSettingsUI, onSettingsSaved, relabelSettings } from './settings/index.js';
 import { announceDbReady, closeDatabase, initDB } from './store/index.js';
@@ -68,6 +68,7 @@ async function restart() {
   relabelOverview();
   relabelEditing();
   relabelSettings();
+  relabelMaps();
   document.getElementById('language-choice')?.remove();
   insertLanguageChoice(i18n);
   await loadAll();

@@ -1,7 +1,7 @@
 // The background maps every interactive map offers, the automatic choice between them, and the
 // relief shading laid over them.
-import { message } from '../i18n/message.js';
 import { L } from './leaflet.js';
+import { sourceTiles } from './map-labels.js';
 import { automaticLayer } from './regions.js';
 import { GERMAN_RELIEF_LAYERS, germanReliefUrl, tileTemplates } from './tile-sources.js';
 
@@ -15,17 +15,19 @@ const config = () => globalThis.__QUARNEL_CONFIG__?.tiles ?? {};
 
 // Layers of zoom 19 enlarge their last tiles up to zoom 21.
 function tiles(template, options) {
-  return L.tileLayer(template, { maxZoom: 21, maxNativeZoom: 19, ...options });
+  return sourceTiles(template, { maxZoom: 21, maxNativeZoom: 19, ...options });
 }
+
+// The Austrian basemap names its data source in the page's language.
+export const BASEMAP_SOURCE = { attributionKey: 'map.basemapSource' };
 
 export function createBaseLayers() {
   const templates = tileTemplates(config());
-  const basemapSource = message('map.basemapSource');
-  const ortho = () => tiles(templates.ortho, { attribution: basemapSource });
+  const ortho = () => tiles(templates.ortho, BASEMAP_SOURCE);
   const layers = {
     osm: tiles(templates.osm, { subdomains: 'abc', attribution: '© OpenStreetMap' }),
     ortho: ortho(),
-    hybrid: L.layerGroup([ortho(), tiles(templates.overlay, { attribution: basemapSource })]),
+    hybrid: L.layerGroup([ortho(), tiles(templates.overlay, BASEMAP_SOURCE)]),
   };
   if (templates.esri) layers.esri = tiles(templates.esri, { attribution: 'Tiles © Esri' });
   return layers;
@@ -70,8 +72,8 @@ export function createRelief(choice, opacityPercent) {
   const templates = tileTemplates(config());
   const opacity = opacityPercent / 100;
   return [
-    L.tileLayer(templates[choice], {
-      minZoom: 5, maxNativeZoom: 17, maxZoom: 21, noWrap: true, bounds: AUSTRIA_BOUNDS, opacity, attribution: message('map.basemapSource'),
+    sourceTiles(templates[choice], {
+      minZoom: 5, maxNativeZoom: 17, maxZoom: 21, noWrap: true, bounds: AUSTRIA_BOUNDS, opacity, ...BASEMAP_SOURCE,
     }),
     new GermanRelief('', {
       reliefLayer: GERMAN_RELIEF_LAYERS[choice], minZoom: 5, maxNativeZoom: 18, maxZoom: 21, noWrap: true, bounds: GERMANY_BOUNDS, opacity,

@@ -3,7 +3,7 @@
 import { appState } from '../shell/app-state.js';
 import { createBaseLayers } from './base-layers.js';
 import { createLayerControl } from './layer-control.js';
-import { L } from './leaflet.js';
+import { createMap } from './map-labels.js';
 
 export function rememberMapLayer(choice) {
   appState.mapLayerChoice = choice;
@@ -15,7 +15,7 @@ export function currentMapLayer() {
 
 // points: a function giving the points the automatic background looks at.
 export function createCommonMap(element, points) {
-  const map = L.map(element, { zoomControl: true, preferCanvas: true });
+  const map = createMap(element, { preferCanvas: true });
   const layers = createBaseLayers();
   const control = createLayerControl(map, layers, { initial: currentMapLayer(), points, onChange: rememberMapLayer });
   return { map, layers, control };

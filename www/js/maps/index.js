@@ -7,6 +7,8 @@ import { onViewShown } from '../shell/navigation.js';
 import { closeMapLightbox, openFundMapLightbox } from './find-map-page.js';
 import { createCommonMap } from './common-map.js';
 import { L } from './leaflet.js';
+import { BASEMAP_SOURCE } from './base-layers.js';
+import { createMap, onRelabelMaps, relabelMaps as relabelAllMaps, sourceTiles } from './map-labels.js';
 import { renderMap } from './map-view.js';
 import { createPositionMap, pointFromFields } from './position-map.js';
 import { tileTemplates } from './tile-sources.js';
@@ -34,25 +36,40 @@ function showEditorMap() {
   resizeSoon(editorMap);
 }
 
-// The manual form's map: three named backgrounds in the map library's own switcher.
+// The manual form's map: three named backgrounds in the map library's own switcher, whose
+// names follow a language switch.
 function showManualMap() {
   if (!manualMap) {
-    const map = L.map(element('manual-map'), { zoomControl: true });
+    const map = createMap(element('manual-map'));
     const templates = tileTemplates(globalThis.__QUARNEL_CONFIG__?.tiles ?? {});
-    const options = { maxZoom: 19, attribution: message('map.basemapSource') };
-    const ortho = L.tileLayer(templates.ortho, options).addTo(map);
-    L.control.layers({
-      [message('map.manualOrtho')]: ortho,
-      [message('map.manualMap')]: L.tileLayer(templates.osm, { maxZoom: 19, subdomains: 'abc', attribution: '© OpenStreetMap' }),
-      [message('map.manualHybrid')]: L.layerGroup([L.tileLayer(templates.ortho, options), L.tileLayer(templates.overlay, options)]),
-    }).addTo(map);
+    const options = { maxZoom: 19, ...BASEMAP_SOURCE };
+    const ortho = sourceTiles(templates.ortho, options).addTo(map);
+    const backgrounds = [
+      ['map.manualOrtho', ortho],
+      ['map.manualMap', L.tileLayer(templates.osm, { maxZoom: 19, subdomains: 'abc', attribution: '© OpenStreetMap' })],
+      ['map.manualHybrid', L.layerGroup([sourceTiles(templates.ortho, options), sourceTiles(templates.overlay, options)])],
+    ];
+    const switcher = () => L.control.layers(Object.fromEntries(backgrounds.map(([key, layer]) => [message(key), layer]))).addTo(map);
+    let control = switcher();
+    onRelabelMaps(() => {
+      control.remove();
+      control = switcher();
+    });
     manualMap = createPositionMap(map, fieldsOf('manual'), { start: { center: [48.2, 13.55], zoom: 9 } });
   }
   resizeSoon(manualMap);
 }
 
+const labelCloseButton = () => element('fund-map-close').setAttribute('aria-label', message('common.close'));
+
+// After a language switch: every map built so far and the single-find map's close button.
+export function relabelMaps() {
+  labelCloseButton();
+  relabelAllMaps();
+}
+
 export function installMaps() {
-  element('fund-map-close').setAttribute('aria-label', message('common.close'));
+  labelCloseButton();
   onViewShown('map', () => setTimeout(renderMap, 50));
   onRenderAll(() => renderMap());
   onFindAction('map', (find) => openFundMapLightbox(find));

@@ -1,8 +1,9 @@
 // The one layer control of every map: background choice, relief shading and its opacity, in a
 // panel behind a button at the top right. Clicks and wheel turns inside stay out of the map.
 import { message } from '../i18n/message.js';
-import { escapeHtml } from '../ui/escape.js';
+import { applyLabels } from '../ui/labels.js';
 import { L } from './leaflet.js';
+import { onRelabelMaps } from './map-labels.js';
 import {
   BASE_CHOICES, createRelief, RELIEF_CHOICES, RELIEF_OPACITY_KEY, setBaseLayer, storedReliefOpacity,
 } from './base-layers.js';
@@ -24,17 +25,24 @@ export function createLayerControl(map, layers, { initial = 'auto', points = [],
 
   const container = L.DomUtil.create('div', 'map-layers leaflet-bar');
   container.dataset.i18nSkip = '';
-  const radios = (group, list, labels, current) => list.map((value) => `<label><input type="radio" name="${name}-${group}" value="${value}"${value === current ? ' checked' : ''}> ${escapeHtml(message(labels[value]))}</label>`).join('');
-  container.innerHTML = `<button type="button" class="map-layers__toggle" title="${escapeHtml(message('map.chooseLayer'))}" aria-label="${escapeHtml(message('map.chooseLayer'))}" aria-expanded="false">▤</button>`
+  const radios = (group, list, labels, current) => list.map((value) => `<label><input type="radio" name="${name}-${group}" value="${value}"${value === current ? ' checked' : ''}> <span data-label="${labels[value]}"></span></label>`).join('');
+  container.innerHTML = '<button type="button" class="map-layers__toggle" data-tooltip="map.chooseLayer" aria-expanded="false">▤</button>'
     + '<div class="map-layers__panel" hidden>'
     + `<fieldset data-group="base">${radios('base', choices, BASE_LABELS, base)}</fieldset>`
-    + `<fieldset data-group="relief"><legend>${escapeHtml(message('map.relief'))}</legend>${radios('relief', RELIEF_CHOICES, RELIEF_LABELS, reliefChoice)}`
-    + `<label class="map-layers__opacity">${escapeHtml(message('map.opacity'))} <input type="range" min="0" max="100" step="5" value="${opacity}"> <output>${opacity} %</output></label></fieldset>`
+    + `<fieldset data-group="relief"><legend data-label="map.relief"></legend>${radios('relief', RELIEF_CHOICES, RELIEF_LABELS, reliefChoice)}`
+    + `<label class="map-layers__opacity"><span data-label="map.opacity"></span> <input type="range" min="0" max="100" step="5" value="${opacity}"> <output>${opacity} %</output></label></fieldset>`
     + '</div>';
   const toggle = container.querySelector('.map-layers__toggle');
   const panel = container.querySelector('.map-layers__panel');
   const slider = container.querySelector('input[type="range"]');
   const shown = container.querySelector('output');
+  // Built once per map: its texts follow a language switch.
+  const label = () => {
+    applyLabels(container);
+    toggle.setAttribute('aria-label', message('map.chooseLayer'));
+  };
+  label();
+  onRelabelMaps(label);
   const setOpen = (open) => {
     panel.hidden = !open;
     toggle.setAttribute('aria-expanded', String(open));

@@ -24,7 +24,8 @@ export function symbolsByCategory() {
 function createView() {
   const state = { points: [], labels: { shown: true } };
   Object.assign(state, createCommonMap(document.getElementById('find-map'), () => state.points));
-  state.markers = L.layerGroup().addTo(state.map);
+  // A feature group hands its markers' clicks on to the one popup handler.
+  state.markers = L.featureGroup().addTo(state.map);
   state.countSymbols = watchSymbolDensity(state.map, state.markers, state.labels);
   installPopup(state);
   return state;
