@@ -2,7 +2,7 @@
 // the language switch and escaping.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
-import { sharedHost } from '../support/host-launcher.mjs';
+import { sharedHost, withHost } from '../support/host-launcher.mjs';
 
 const visibleViews = (page) => page.$$eval('[data-view]', (views) => views.filter((v) => !v.hidden).map((v) => v.dataset.view));
 const activeButtons = (page) => page.$$eval('[data-nav-view].is-active', (buttons) => buttons.map((b) => b.dataset.navView));
@@ -137,5 +137,35 @@ describe('page shell', () => {
       home: document.getElementById('home-button').getAttribute('aria-label'),
     }));
     assert.deepEqual(texts, { lang: 'en', finds: '⌂Finds', more: '•••More', home: 'Quarnel home' });
+  });
+});
+
+describe('a store that cannot be opened', () => {
+  test('is said where the finds would be and in the start status, and the store is not announced as ready', async () => {
+    await withHost({}, async ({ page }) => {
+      await page.evaluate(async () => {
+        const store = await import('/js/store/index.js');
+        const name = store.getActiveDbName();
+        const { version } = await store.database();
+        // A second connection that took the database to a higher version without one of its
+        // stores and does not give way: the repair at the next start is blocked.
+        window.__blocker = await new Promise((resolve, reject) => {
+          const request = indexedDB.open(name, version + 1);
+          request.onupgradeneeded = () => request.result.deleteObjectStore('coinTypes');
+          request.onsuccess = () => resolve(request.result);
+          request.onerror = () => reject(request.error);
+        });
+        window.__readyEvents = 0;
+        window.addEventListener('quarnel:db-ready', () => { window.__readyEvents += 1; });
+        (await import('/js/shell/restart.js')).restartPage();
+      });
+      await page.waitForFunction(() => document.documentElement.dataset.ready === 'true', { timeout: 30_000 });
+      const failure = 'Die Funddatenbank konnte nicht geöffnet werden: IndexedDB-Reparatur blockiert: offene Datenbankverbindung.';
+      const line = (selector) => page.$eval(selector, (element) => ({ text: element.textContent, state: element.dataset.state, shown: !element.hidden }));
+      assert.deepEqual(await page.evaluate(() => [window.__quarnelDbReady, window.__readyEvents]), [false, 0]);
+      await page.click('[data-nav-view="overview"]');
+      assert.deepEqual(await line('#overview-empty'), { text: failure, state: 'error', shown: true });
+      assert.deepEqual(await line('#start-status'), { text: failure, state: 'error', shown: true });
+    });
   });
 });

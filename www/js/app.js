@@ -7,7 +7,8 @@ import { installExternalLinks } from './host/external-links.js';
 import { i18n, startPageTranslation } from './i18n/index.js';
 import { message } from './i18n/message.js';
 import { fillAboutPage } from './shell/about-page.js';
-import { refreshState, renderAll } from './shell/app-state.js';
+import { appState, refreshState, renderAll } from './shell/app-state.js';
+import { logText } from './shell/error-text.js';
 import { restoreDriveSession } from './shell/drive-start.js';
 import { insertLanguageChoice } from './shell/language-choice.js';
 import { installMoreMenu } from './shell/more-menu.js';
@@ -17,6 +18,7 @@ import { installMaps, relabelMaps, renderMap } from './maps/index.js';
 import { installOverview, relabelOverview } from './overview/index.js';
 import { installSettings, loadSettingsUI, onSettingsSaved, relabelSettings } from './settings/index.js';
 import { announceDbReady, closeDatabase, initDB } from './store/index.js';
+import { setStatus } from './ui/status-line.js';
 
 let translator = null;
 
@@ -32,32 +34,55 @@ async function refreshData() {
   if (currentView() === 'dashboard') showView('dashboard');
 }
 
+// A store that cannot be opened is said in the start status line and where the finds would be
+// listed, and the page is not told that the store is ready: an empty logbook would be a lie.
+function showStoreFailure(error) {
+  console.error('[Start] Datenbank konnte nicht vorbereitet werden:', logText(error));
+  appState.storeFailure = message('start.storeFailed', { error: error?.message || String(error) });
+  Object.assign(appState, { settings: null, categories: [], owners: [], funds: [] });
+}
+
+function showStartStatus() {
+  const line = document.getElementById('start-status');
+  line.hidden = !appState.storeFailure;
+  setStatus(line, appState.storeFailure ?? '', appState.storeFailure ? 'error' : 'neutral');
+}
+
+// A failing part of the start is logged; the start goes on with the rest.
+async function step(name, work) {
+  try {
+    await work();
+  } catch (error) {
+    console.error(`[Start] ${name}:`, logText(error));
+  }
+}
+
 // Everything that is loaded from the store and the folder; runs at start and at every restart.
+// Returns whether the store could be opened.
 async function loadAll() {
+  globalThis.__quarnelDbReady = false;
+  appState.storeFailure = null;
   await restoreDriveSession();
   try {
     await loadFolderPrimary();
     await initDB();
   } catch (error) {
-    console.error('[Start] Datenbank konnte nicht vorbereitet werden:', error);
+    showStoreFailure(error);
   }
-  announceDbReady();
-  performance.mark('quarnel:db-ready');
-  try {
-    await refreshState();
-  } catch (error) {
-    console.error('[Start] Daten konnten nicht geladen werden:', error);
+  showStartStatus();
+  const ready = !appState.storeFailure;
+  if (ready) {
+    announceDbReady();
+    performance.mark('quarnel:db-ready');
+    await step('Daten konnten nicht geladen werden', refreshState);
   }
   await renderAll();
   fillManualForm();
-  try {
-    await loadSettingsUI();
-  } catch (error) {
-    console.error('[Start] Optionen konnten nicht geladen werden:', error);
-  }
+  if (ready) await step('Optionen konnten nicht geladen werden', loadSettingsUI);
   fillAboutPage();
-  await renderFolderBox();
-  await updateWriteBanner();
+  await step('Geräteordner', renderFolderBox);
+  await step('Schreibhinweis', updateWriteBanner);
+  return ready;
 }
 
 async function restart() {
@@ -71,9 +96,9 @@ async function restart() {
   relabelMaps();
   document.getElementById('language-choice')?.remove();
   insertLanguageChoice(i18n);
-  await loadAll();
+  const ready = await loadAll();
   showView('dashboard');
-  await runFolderStartChecks();
+  if (ready) await runFolderStartChecks();
   document.documentElement.dataset.ready = 'true';
 }
 
@@ -99,13 +124,13 @@ async function start() {
   onViewShown('about', () => fillAboutPage());
   onRestart(restart);
 
-  await loadAll();
+  const ready = await loadAll();
 
   globalThis.QuarnelRefreshData = refreshData;
   globalThis.addEventListener('quarnel:data-changed', () => refreshData());
   globalThis.addEventListener('quarnel:shared-cache-changed', () => refreshData());
 
-  await runFolderStartChecks();
+  if (ready) await runFolderStartChecks();
   requestAnimationFrame(() => {
     performance.mark('quarnel:first-view');
     document.documentElement.dataset.ready = 'true';

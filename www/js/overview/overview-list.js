@@ -5,6 +5,7 @@ import { appState, renderAll } from '../shell/app-state.js';
 import { getFund, saveFund } from '../store/index.js';
 import { isSharedContent, nowIso, ownerDisplayName } from '../store/records.js';
 import { escapeHtml } from '../ui/escape.js';
+import { setStatus } from '../ui/status-line.js';
 import { loadCardPictures, releasePictureAddresses } from './card-pictures.js';
 import { favoriteButtonState, findCardHtml } from './find-card.js';
 import { categoryLabeller, filterAndSortFunds, prepareSearchTexts } from './fund-filter.js';
@@ -54,12 +55,14 @@ export function renderFunds() {
   const list = filteredFunds();
   const slice = pageSlice(list.length, page);
   page = slice.page;
-  document.getElementById('overview-count').textContent = countLine(list.length, slice);
+  const failure = appState.storeFailure;
+  document.getElementById('overview-count').textContent = failure ? '' : countLine(list.length, slice);
+  // A store that could not be opened is no empty logbook: the list's place says what failed.
   const empty = document.getElementById('overview-empty');
-  const emptyText = emptyLine(list.length, appState.funds.length);
+  const emptyText = failure ?? emptyLine(list.length, appState.funds.length);
   empty.hidden = emptyText === null;
   empty.removeAttribute('data-i18n');
-  empty.textContent = emptyText ?? '';
+  setStatus(empty, emptyText ?? '', failure ? 'error' : 'neutral');
   showPageBars(slice, list.length);
 
   const shown = list.slice(slice.start, slice.end);

@@ -5,6 +5,8 @@ export const appState = {
   settings: null,
   // The background a map's layer control chose, stored with the next "Optionen speichern".
   mapLayerChoice: null,
+  // The text that says why the store could not be opened at start, or null.
+  storeFailure: null,
   categories: [],
   owners: [],
   funds: [],
