@@ -144,10 +144,32 @@ describe('settings', () => {
     await press(page, '#editor-cancel');
   });
 
+  test('the view keeps the places of the custom find fields and the PDF category order between categories and Owners', async () => {
+    await host.page.click('#more-button');
+    await host.page.click('.more-menu [data-nav-view="settings"]');
+    const sections = await host.page.$$eval('#view-settings .settings__section', (list) => list
+      .filter((section) => section.getBoundingClientRect().height > 0)
+      .map((section) => [section.querySelector('h3').textContent, section.querySelector('.view__placeholder')?.textContent ?? null]));
+    const later = 'Dieser Bereich wird in einer der nächsten Versionen freigeschaltet.';
+    assert.deepEqual(sections.map(([heading]) => heading), [
+      'Numista', 'Kategorien', 'Benutzerdefinierte Fundfelder', 'PDF-Kategoriesortierung', 'Pächter / Besitzer', 'Speicher / Google Drive',
+    ]);
+    assert.deepEqual(sections.slice(2, 4), [['Benutzerdefinierte Fundfelder', later], ['PDF-Kategoriesortierung', later]]);
+  });
+
   test('the storage indicator names the local storage and leads to the storage section', async () => {
     const { page } = host;
     await page.click('[data-nav-view="overview"]');
     assert.equal(await page.$eval('#storage-indicator', (button) => button.getAttribute('aria-label')), 'Lokaler Speicher · Speicher / Google Drive öffnen');
+    // A drawn disk, not a glyph that needs an emoji font.
+    const icon = await page.$eval('#storage-indicator', (button) => {
+      const drawn = button.querySelector('.icon');
+      const box = drawn?.getBoundingClientRect();
+      return { text: button.textContent, mask: drawn ? getComputedStyle(drawn).webkitMaskImage : null, drawn: box ? box.width > 10 && box.height > 10 : false };
+    });
+    assert.equal(icon.text, '');
+    assert.match(icon.mask, /icons\/header\/disk\.svg/);
+    assert.equal(icon.drawn, true);
     await page.click('#storage-indicator');
     assert.equal(await page.evaluate(() => document.body.dataset.activeView), 'settings');
     assert.equal(await page.evaluate(() => document.activeElement?.id), 'settings-storage-mode');

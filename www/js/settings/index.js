@@ -1,5 +1,6 @@
-// The settings view: picture settings and the Numista key, the category and Owner managers, the
-// storage section and the header's storage indicator.
+// The settings view: picture settings and the Numista key, the category and Owner managers (with
+// the places of the custom find fields and the PDF category order between them), the storage
+// section and the header's storage indicator.
 import { onStateRefreshed } from '../shell/app-state.js';
 import { applyLabels } from '../ui/labels.js';
 import { installCategoryManager, renderCategoryManager } from './category-manager.js';
@@ -11,7 +12,8 @@ import { installSymbolPickers } from './symbol-picker.js';
 export { loadSettingsUI, onSettingsSaved, renderCategoryManager, renderOwnerManager, saveSettingsFromUI };
 
 function label() {
-  for (const id of ['settings-form', 'category-manager', 'owner-manager', 'settings-storage']) applyLabels(document.getElementById(id));
+  const sections = ['settings-form', 'category-manager', 'settings-custom-fields', 'settings-pdf-order', 'owner-manager', 'settings-storage'];
+  for (const id of sections) applyLabels(document.getElementById(id));
 }
 
 export function installSettings() {

@@ -6,7 +6,12 @@ import { isDriveMaster } from '../store/index.js';
 export function updateStorageIndicator() {
   const button = document.getElementById('storage-indicator');
   const drive = isDriveMaster();
-  button.textContent = drive ? '☁️' : '💾';
+  // A drawn icon: the disk and cloud glyphs need an emoji font that many desktops lack.
+  const icon = document.createElement('span');
+  icon.className = `icon ${drive ? 'icon--cloud' : 'icon--disk'}`;
+  icon.setAttribute('aria-hidden', 'true');
+  button.replaceChildren(icon);
+  button.dataset.mode = drive ? 'drive' : 'local';
   const label = message('storage.open', { mode: message(drive ? 'storage.drive' : 'storage.local') });
   button.title = label;
   button.setAttribute('aria-label', label);
