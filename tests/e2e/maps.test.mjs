@@ -209,6 +209,8 @@ describe('maps', () => {
         zoom: [...map.querySelectorAll('.leaflet-control-zoom a')].map((button) => [button.title, button.getAttribute('aria-label')]),
         layers: map.querySelector('.map-layers__toggle').getAttribute('aria-label'),
         choices: [...map.querySelectorAll('.map-layers label')].map((label) => label.textContent.trim()).slice(0, 2),
+        // Drawn, as many desktops lack an emoji font for the pictographs.
+        icons: [...map.querySelectorAll('.map-layers .icon')].map((icon) => /icons\/map\/([\w-]+)\.svg/.exec(getComputedStyle(icon).webkitMaskImage)?.[1]),
         relief: map.querySelector('.map-layers legend').textContent,
         source: map.querySelector('.leaflet-control-attribution').textContent.includes('basemap.at')
           ? map.querySelector('.leaflet-control-attribution').textContent.match(/[^|,]*basemap\.at/)[0].trim() : null,
@@ -219,7 +221,8 @@ describe('maps', () => {
     const german = {
       zoom: [['Vergrößern', 'Vergrößern'], ['Verkleinern', 'Verkleinern']],
       layers: 'Kartenebene auswählen',
-      choices: ['🌐 Automatisch', '🛰 Orthofoto Österreich'],
+      choices: ['Automatisch', 'Orthofoto Österreich'],
+      icons: ['globe', 'satellite', 'satellite', 'earth', 'folded-map'],
       relief: 'Schummerung',
       source: 'Datenquelle: basemap.at',
       manual: ['Orthofoto', 'Karte', 'Orthofoto + Beschriftung'],
@@ -236,7 +239,8 @@ describe('maps', () => {
     assert.deepEqual(await labels(), {
       zoom: [['Zoom in', 'Zoom in'], ['Zoom out', 'Zoom out']],
       layers: 'Select map layer',
-      choices: ['🌐 Automatic', '🛰 Orthophoto Austria'],
+      choices: ['Automatic', 'Orthophoto Austria'],
+      icons: ['globe', 'satellite', 'satellite', 'earth', 'folded-map'],
       relief: 'Hill shading',
       source: 'Data source: basemap.at',
       manual: ['Orthophoto', 'Map', 'Orthophoto + labels'],

@@ -9,6 +9,9 @@ import {
 } from './base-layers.js';
 
 const BASE_LABELS = { auto: 'map.layerAuto', ortho: 'map.layerOrtho', hybrid: 'map.layerHybrid', esri: 'map.layerEsri', osm: 'map.layerOsm' };
+// The pictograph before each background's name is drawn: many desktops lack an emoji font.
+const BASE_ICONS = { auto: 'globe', ortho: 'satellite', hybrid: 'satellite', esri: 'earth', osm: 'folded-map' };
+const withoutPictograph = (text) => text.replace(/^\p{Extended_Pictographic}\uFE0F?\s*/u, '');
 const RELIEF_LABELS = { none: 'map.reliefOff', terrain: 'map.reliefTerrain', surface: 'map.reliefSurface' };
 let controls = 0;
 
@@ -25,7 +28,9 @@ export function createLayerControl(map, layers, { initial = 'auto', points = [],
 
   const container = L.DomUtil.create('div', 'map-layers leaflet-bar');
   container.dataset.i18nSkip = '';
-  const radios = (group, list, labels, current) => list.map((value) => `<label><input type="radio" name="${name}-${group}" value="${value}"${value === current ? ' checked' : ''}> <span data-label="${labels[value]}"></span></label>`).join('');
+  const radios = (group, list, labels, current) => list.map((value) => `<label><input type="radio" name="${name}-${group}" value="${value}"${value === current ? ' checked' : ''}> `
+    + (group === 'base' ? `<span class="icon icon--${BASE_ICONS[value]}" aria-hidden="true"></span> <span data-base-label="${labels[value]}"></span>` : `<span data-label="${labels[value]}"></span>`)
+    + '</label>').join('');
   container.innerHTML = '<button type="button" class="map-layers__toggle" data-tooltip="map.chooseLayer" aria-expanded="false">▤</button>'
     + '<div class="map-layers__panel" hidden>'
     + `<fieldset data-group="base">${radios('base', choices, BASE_LABELS, base)}</fieldset>`
@@ -39,6 +44,7 @@ export function createLayerControl(map, layers, { initial = 'auto', points = [],
   // Built once per map: its texts follow a language switch.
   const label = () => {
     applyLabels(container);
+    for (const text of container.querySelectorAll('[data-base-label]')) text.textContent = withoutPictograph(message(text.dataset.baseLabel));
     toggle.setAttribute('aria-label', message('map.chooseLayer'));
   };
   label();
