@@ -22,6 +22,11 @@ describe('page shell', () => {
     assert.deepEqual(await visibleViews(page), ['overview']);
     assert.deepEqual(await activeButtons(page), ['overview']);
     assert.equal(await page.$eval('#overview-empty', (line) => line.textContent), 'Noch keine Funde vorhanden.');
+    // The clean-up of an older web app has nothing to say on the internal scheme, and no error
+    // reaches the log as "[object …]".
+    const log = current().output.join('');
+    assert.equal(log.includes('PWA-Cache'), false, log);
+    assert.equal(/\[object \w+\]/.test(log), false, log);
   });
 
   test('the "Mehr" menu opens under its button, closes outside and on a choice', async () => {
