@@ -57,7 +57,11 @@ std::optional<QStringList> DriveCache::splitPath(const QString &path)
         return std::nullopt;
     QStringList names;
     for (const QString &part : path.split(QRegularExpression(QStringLiteral("[/\\\\]")), Qt::SkipEmptyParts)) {
-        if (part == QLatin1String(".."))
+        // On Windows a name such as "C:.." or "D:x" is relative to that drive's current folder and
+        // a colon after a file name opens another data stream: a name with a colon or a root of
+        // its own is refused on every platform, so a path means the same everywhere.
+        const fs::path name = toPath(part);
+        if (part == QLatin1String("..") || part.contains(u':') || name.has_root_name() || name.has_root_directory())
             return std::nullopt;
         if (part != QLatin1String("."))
             names.append(part);

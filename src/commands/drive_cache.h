@@ -25,7 +25,7 @@ public:
     Outcome remove(const QString &path, bool recursive) const;
 
     // Splits a cache path into its names; "." components vanish. Nothing for a path with a
-    // drive or network prefix, a leading separator or a ".." component.
+    // drive or network prefix, a leading separator, a ".." component or a name with a colon.
     static std::optional<QStringList> splitPath(const QString &path);
 
 private:

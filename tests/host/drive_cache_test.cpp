@@ -70,6 +70,13 @@ TEST(DriveCachePaths, SplitsValidPathsAndRefusesEscapes)
         {"c:relative", nullptr},
         {"\\\\server\\share\\x", nullptr},
         {"a/..b/c..", "a|..b|c.."},
+        // A drive-relative name in the middle would leave the cache on Windows, and a colon
+        // names another data stream there: refused on every platform alike.
+        {"a/C:../b", nullptr},
+        {"a\\D:x", nullptr},
+        {"a/c:", nullptr},
+        {"bild.jpg:zone", nullptr},
+        {"./C:", nullptr},
     };
     for (const auto &c : cases) {
         const auto names = DriveCache::splitPath(QString::fromLatin1(c.path));
