@@ -72,6 +72,8 @@ std::optional<oauth::TokenReply> GoogleSignIn::requestToken(const QList<QPair<QS
     request.headers = {{"Content-Type", "application/x-www-form-urlencoded"}, {"Accept", "application/json"}};
     request.body = formBody(form);
     request.timeoutMs = 60000;
+    // The form carries the client secret and the code: it is never sent on to another address.
+    request.allowRedirect = [](const QUrl &) { return false; };
     request.extraCaFile = m_settings.extraCaFile;
     const HttpResponse response = fetchHttp(request);
     QStringList secrets;

@@ -1,5 +1,7 @@
 #include "commands/http_fetch.h"
 
+#include "app/host_settings.h"
+
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -45,6 +47,18 @@ QString redactSecrets(QString text, const QStringList &secrets)
     return text;
 }
 
+namespace {
+
+// Errors Qt derives from a 4xx or 5xx status; every other error after the headers means the body
+// did not arrive whole.
+bool isStatusError(QNetworkReply::NetworkError error)
+{
+    return (error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownContentError)
+           || (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError);
+}
+
+}  // namespace
+
 HttpResponse fetchHttp(const HttpRequest &request)
 {
     HttpResponse response;
@@ -58,11 +72,14 @@ HttpResponse fetchHttp(const HttpRequest &request)
     message.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
     message.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     message.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    message.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         request.redirects == HttpRequest::Redirects::None ? QNetworkRequest::ManualRedirectPolicy
-                         : request.allowRedirect ? QNetworkRequest::UserVerifiedRedirectPolicy
-                                                 : QNetworkRequest::NoLessSafeRedirectPolicy);
-    if (!request.extraCaFile.isEmpty()) {
+    // Every hop is checked below; none is followed on Qt's own judgement.
+    message.setAttribute(QNetworkRequest::RedirectPolicyAttribute, request.redirects == HttpRequest::Redirects::None
+                                                                        ? QNetworkRequest::ManualRedirectPolicy
+                                                                        : QNetworkRequest::UserVerifiedRedirectPolicy);
+    // The extra certificates vouch for the loopback stand-ins of the tests and for nothing else:
+    // a real service is never trusted on the environment's word, not even after a redirect.
+    const bool trustsExtraCa = !request.extraCaFile.isEmpty() && isLoopbackHost(request.url.host());
+    if (trustsExtraCa) {
         QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
         tls.addCaCertificates(QSslCertificate::fromPath(request.extraCaFile, QSsl::Pem));
         message.setSslConfiguration(tls);
@@ -70,18 +87,23 @@ HttpResponse fetchHttp(const HttpRequest &request)
 
     QNetworkReply *reply = client.sendCustomRequest(message, request.method, request.body);
     QEventLoop loop;
-    QString ownError;
+    QString refusedRedirect;
+    bool timedOut = false;
+    QUrl current = request.url;
     QTimer deadline;
     deadline.setSingleShot(true);
     QObject::connect(&deadline, &QTimer::timeout, reply, [&]() {
-        ownError = QStringLiteral("Zeitüberschreitung nach %1 Sekunden").arg(request.timeoutMs / 1000);
+        timedOut = true;
         reply->abort();
     });
     QObject::connect(reply, &QNetworkReply::redirected, reply, [&](const QUrl &target) {
-        if (request.allowRedirect && request.allowRedirect(target)) {
+        const bool downgrade = current.scheme() == QLatin1String("https") && target.scheme() != QLatin1String("https");
+        const bool allowed = request.allowRedirect ? request.allowRedirect(target) : !downgrade;
+        if (allowed && (!trustsExtraCa || isLoopbackHost(target.host()))) {
+            current = target;
             Q_EMIT reply->redirectAllowed();
         } else {
-            ownError = QStringLiteral("Weiterleitung an %1 ist nicht erlaubt").arg(target.toDisplayString());
+            refusedRedirect = QStringLiteral("Weiterleitung an %1 ist nicht erlaubt").arg(target.toDisplayString());
             reply->abort();
         }
     });
@@ -108,17 +130,22 @@ HttpResponse fetchHttp(const HttpRequest &request)
     }
     response.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QNetworkReply::NetworkError error = reply->error();
+    const bool headersArrived = response.status != 0;
+    const QString timeout = QStringLiteral("Zeitüberschreitung nach %1 Sekunden").arg(request.timeoutMs / 1000);
     if (response.bodyTooLarge) {
         // the answer arrived; it is only too long
-    } else if (!ownError.isEmpty()) {
-        response.transportError = ownError;
-    } else if (error != QNetworkReply::NoError && response.status == 0) {
-        response.transportError = reply->errorString();
-    } else if (response.status >= 400) {
-        response.statusError = reply->errorString();
+    } else if (!refusedRedirect.isEmpty()) {
+        response.transportError = refusedRedirect;
+    } else if (!headersArrived) {
+        response.transportError = timedOut ? timeout : reply->errorString();
+    } else if (timedOut) {
+        response.bodyError = timeout;
+    } else if (error != QNetworkReply::NoError && !isStatusError(error)) {
+        // A connection lost halfway, a broken chunk or TLS record: what arrived is not the answer.
+        response.bodyError = reply->errorString();
     }
-    if (response.status == 0 && response.transportError.isEmpty() && !response.bodyTooLarge)
-        response.transportError = reply->errorString();
+    if (response.status >= 400)
+        response.statusError = reply->errorString();
     reply->deleteLater();
     return response;
 }

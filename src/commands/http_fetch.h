@@ -22,11 +22,13 @@ struct HttpRequest
     QByteArray body;
     int timeoutMs = 30000;
     Redirects redirects = Redirects::Follow;
-    // Checked for every redirect hop when set; a refused hop ends the request as a transport
-    // failure.
+    // Checked for every redirect hop when set; without it a hop is followed unless it goes from
+    // https to http. A refused hop ends the request as a transport failure.
     std::function<bool(const QUrl &)> allowRedirect;
     qint64 bodyLimit = -1;  // read at most this many bytes plus one
-    QString extraCaFile;     // PEM certificates trusted besides the system's
+    // PEM certificates trusted besides the system's, for the test stand-ins: used only while
+    // every hop of the request goes to a loopback host.
+    QString extraCaFile;
 };
 
 struct HttpResponse
@@ -36,6 +38,7 @@ struct HttpResponse
     QByteArray body;
     bool bodyTooLarge = false;
     QString statusError;     // the client's text for a status of 400 or above
+    QString bodyError;       // the headers arrived, but the body could not be read to its end
 
     bool ok() const { return transportError.isEmpty(); }
 };

@@ -58,6 +58,8 @@ Outcome WebRequests::hessenGet(const QString &text) const
     const HttpResponse response = fetchHttp(request);
     if (!response.ok())
         return Outcome::failure(QStringLiteral("Geoportal Hessen konnte nicht abgefragt werden: %1").arg(response.transportError));
+    if (!response.bodyError.isEmpty())
+        return Outcome::failure(QStringLiteral("Geoportal-Antwort konnte nicht gelesen werden: %1").arg(response.bodyError));
     const QString body = QString::fromUtf8(response.body);
     const auto parsed = parseJsonValue(response.body, nullptr);
     return Outcome::success(QJsonObject{{QStringLiteral("status"), response.status},
@@ -86,6 +88,8 @@ Outcome WebRequests::loadAppConfig() const
     const HttpResponse response = fetchHttp(request);
     if (!response.ok())
         return Outcome::failure(QStringLiteral("App-Konfiguration konnte nicht geladen werden: %1").arg(response.transportError));
+    if (!response.bodyError.isEmpty())
+        return Outcome::failure(QStringLiteral("App-Konfiguration konnte nicht gelesen werden: %1").arg(response.bodyError));
     const QString body = QString::fromUtf8(response.body);
     if (response.status < 200 || response.status > 299)
         return Outcome::failure(redactSecrets(QStringLiteral("App-Konfiguration HTTP %1: %2").arg(response.status).arg(body),
@@ -113,6 +117,8 @@ Outcome WebRequests::updateManifest() const
         return Outcome::failure(response.transportError);
     if (response.status >= 400)
         return Outcome::failure(response.statusError);
+    if (!response.bodyError.isEmpty())
+        return Outcome::failure(response.bodyError);
     if (response.bodyTooLarge)
         return Outcome::failure(QStringLiteral("Update manifest too large"));
     QString error;

@@ -35,6 +35,8 @@ before(async () => {
     '/app-config.json': () => appConfig,
     '/windows-update.json': () => manifest,
     '/neu.json': () => ({ body: '{"version":"9.9.9"}' }),
+    '/abgerissen': () => ({ body: '{"type":"FeatureCollection","features":[', cut: true }),
+    '/umgezogen.json': () => ({ body: '{"notice":"umgezogen"}' }),
   });
 });
 after(async () => {
@@ -83,6 +85,49 @@ describe('outside requests', () => {
     const wfs = service.requests.find((r) => r.url === '/wfs?limit=5');
     assert.equal(wfs.headers.accept, 'application/vnd.geo+json, application/geo+json, application/json');
     assert.equal(wfs.headers.cookie, undefined);
+  });
+
+  test('an answer cut off after its headers is a read failure, not a result', async () => {
+    const geoportal = await invoke(host.page, 'hessen_http_get', { url: `https://localhost:${service.port}/abgerissen` });
+    assert.equal(geoportal.ok, false, JSON.stringify(geoportal));
+    const [, reason] = geoportal.error.match(/^Geoportal-Antwort konnte nicht gelesen werden: (.+)$/s) ?? [];
+    assert.ok(reason, geoportal.error);
+
+    const replies = [
+      [{ status: 200, body: '{"notice": "Hal', cut: true }, 'load_app_config', `App-Konfiguration konnte nicht gelesen werden: ${reason}`],
+      [{ status: 200, body: '{"version": "4.', cut: true }, 'windows_update_manifest', reason],
+    ];
+    for (const [reply, command, error] of replies) {
+      appConfig = reply;
+      manifest = reply;
+      assert.deepEqual(await invoke(host.page, command), { ok: false, error, type: 'string' }, command);
+    }
+    appConfig = { status: 200, body: '{ "notice": "Hallo" }' };
+    manifest = { status: 200, body: '{"version":"4.3.0"}' };
+  });
+
+  test('the configuration follows redirects, but the test CA vouches for loopback hosts only', async () => {
+    const cases = [
+      [`https://localhost:${service.port}/umgezogen.json`, { ok: true, value: '{"notice":"umgezogen"}' }],
+      // On Linux 0.0.0.0 reaches this same stand-in, whose certificate names it, yet it is no
+      // loopback address: the CA must not vouch for it.
+      [`https://0.0.0.0:${service.port}/umgezogen.json`, null],
+    ];
+    for (const [location, expected] of cases) {
+      const before = service.requests.length;
+      appConfig = { status: 302, headers: { Location: location } };
+      const outcome = await invoke(host.page, 'load_app_config');
+      delete outcome.type;
+      const reached = service.requests.slice(before).some((r) => r.url === '/umgezogen.json');
+      if (expected) {
+        assert.deepEqual(outcome, expected, location);
+      } else {
+        assert.equal(outcome.ok, false, location);
+        assert.match(outcome.error, /^App-Konfiguration konnte nicht geladen werden: /);
+        assert.equal(reached, false);
+      }
+    }
+    appConfig = { status: 200, body: '{ "notice": "Hallo" }' };
   });
 
   test('a redirect off the geoportal host is not followed', async () => {
