@@ -30,6 +30,23 @@ QString loopbackOverride(const char *variable, const QString &current, bool url,
     return value;
 }
 
+// The client registration may be replaced only while the sign-in talks to loopback stand-ins:
+// anywhere else it would send a real Google sign-in through a registration of the environment's
+// choice. An empty value only switches the sign-in off and is always taken. The value itself is
+// never logged, since it may be a secret.
+QString clientOverride(const char *variable, const QString &current, bool signInOnLoopback, QStringList *warnings)
+{
+    if (!qEnvironmentVariableIsSet(variable))
+        return current;
+    const QString value = qEnvironmentVariable(variable);
+    if (value.trimmed().isEmpty() || signInOnLoopback)
+        return value;
+    if (warnings)
+        *warnings << QStringLiteral("%1 ignoriert: nur erlaubt, wenn beide Google-Endpunkte Loopback-Adressen sind.")
+                         .arg(QString::fromLatin1(variable));
+    return current;
+}
+
 }  // namespace
 
 bool isLoopbackHost(const QString &host)
@@ -47,16 +64,18 @@ bool isLoopbackHost(const QString &host)
 HostSettings HostSettings::fromBuildAndEnvironment(QStringList *warnings)
 {
     HostSettings settings;
-    const QString clientId = qEnvironmentVariable("QUARNEL_OAUTH_CLIENT_ID");
-    const QString clientSecret = qEnvironmentVariable("QUARNEL_OAUTH_CLIENT_SECRET");
-    settings.oauthClientId = qEnvironmentVariableIsSet("QUARNEL_OAUTH_CLIENT_ID") ? clientId : buildValue(build::kOAuthClientId);
-    settings.oauthClientSecret =
-        qEnvironmentVariableIsSet("QUARNEL_OAUTH_CLIENT_SECRET") ? clientSecret : buildValue(build::kOAuthClientSecret);
     settings.authEndpoint = QUrl(loopbackOverride("QUARNEL_OAUTH_AUTH_ENDPOINT", buildValue(build::kOAuthAuthEndpoint), true, warnings));
     settings.tokenEndpoint =
         QUrl(loopbackOverride("QUARNEL_OAUTH_TOKEN_ENDPOINT", buildValue(build::kOAuthTokenEndpoint), true, warnings));
+    const bool signInOnLoopback = settings.authEndpoint.isValid() && isLoopbackHost(settings.authEndpoint.host())
+                                  && settings.tokenEndpoint.isValid() && isLoopbackHost(settings.tokenEndpoint.host());
+    settings.oauthClientId =
+        clientOverride("QUARNEL_OAUTH_CLIENT_ID", buildValue(build::kOAuthClientId), signInOnLoopback, warnings);
+    settings.oauthClientSecret =
+        clientOverride("QUARNEL_OAUTH_CLIENT_SECRET", buildValue(build::kOAuthClientSecret), signInOnLoopback, warnings);
     settings.geoportalHost = loopbackOverride("QUARNEL_GEOPORTAL_HOST", buildValue(build::kGeoportalHost), false, warnings).toLower();
     settings.vendorBase = QUrl(loopbackOverride("QUARNEL_VENDOR_BASE", buildValue(build::kVendorBase), true, warnings));
+    // Trusted for loopback hosts only (see fetchHttp), so it cannot vouch for a real service.
     settings.extraCaFile = qEnvironmentVariable("QUARNEL_TEST_CA");
     settings.websiteUrl = buildValue(build::kWebsiteUrl);
     settings.tilesOsm = loopbackOverride("QUARNEL_TILES_OSM", buildValue(build::kTilesOsm), true, warnings);

@@ -16,7 +16,7 @@ struct HostSettings
     QUrl tokenEndpoint;
     QString geoportalHost;  // lower case; the one host hessen_http_get may reach
     QUrl vendorBase;        // scheme, host and port of the vendor's web host
-    QString extraCaFile;    // PEM certificates trusted besides the system's
+    QString extraCaFile;    // PEM certificates trusted besides the system's, for loopback hosts only
     QString websiteUrl;     // the project's web site, linked from the about page
     // Map tile services: scheme and host (OSM with {s}), and the imagery key (empty: no imagery).
     QString tilesOsm;
@@ -26,7 +26,8 @@ struct HostSettings
     QString tilesReliefDe;
 
     // Reads the build settings and applies the environment's overrides. An endpoint override
-    // that is not a loopback address is refused (listed in *warnings) and the build value kept.
+    // that is not a loopback address is refused (listed in *warnings) and the build value kept;
+    // so is a client id or secret override unless both sign-in endpoints are loopback addresses.
     static HostSettings fromBuildAndEnvironment(QStringList *warnings);
 };
 

@@ -24,14 +24,69 @@ TEST(HostSettings, OnlyLoopbackOverridesAreTaken)
     const HostSettings settings = HostSettings::fromBuildAndEnvironment(&warnings);
     EXPECT_EQ(settings.tokenEndpoint, QUrl(QStringLiteral("http://127.0.0.1:9000/token")));
     EXPECT_EQ(settings.geoportalHost, QStringLiteral("localhost"));
-    EXPECT_EQ(settings.oauthClientId, QStringLiteral("test-client"));
+    EXPECT_EQ(settings.oauthClientId, QString()) << "a client override needs both sign-in endpoints on loopback";
     EXPECT_EQ(settings.authEndpoint.host(), QString()) << "a non-loopback override keeps the (empty) build value";
     EXPECT_EQ(settings.vendorBase.host(), QString());
     EXPECT_EQ(settings.tilesBasemap, QStringLiteral("http://127.0.0.1:9100"));
     EXPECT_FALSE(settings.tilesOsm.contains(QStringLiteral("example.org"))) << "a tile host that is no loopback is refused";
-    ASSERT_EQ(warnings.size(), 3);
+    ASSERT_EQ(warnings.size(), 4);
     EXPECT_TRUE(warnings.at(0).startsWith(QStringLiteral("QUARNEL_OAUTH_AUTH_ENDPOINT ignoriert"))) << warnings.at(0).toStdString();
     for (const char *name : {"QUARNEL_OAUTH_TOKEN_ENDPOINT", "QUARNEL_OAUTH_AUTH_ENDPOINT", "QUARNEL_GEOPORTAL_HOST",
                              "QUARNEL_VENDOR_BASE", "QUARNEL_OAUTH_CLIENT_ID", "QUARNEL_TILES_BASEMAP", "QUARNEL_TILES_OSM"})
         qunsetenv(name);
+}
+
+// The client registration may be replaced only where the sign-in goes to a loopback stand-in, so
+// no environment can send a real Google sign-in through a registration of its choice. An empty
+// value only switches the sign-in off and is always taken.
+TEST(HostSettings, ClientRegistrationOverridesNeedLoopbackSignInEndpoints)
+{
+    const char *loopbackAuth = "http://127.0.0.1:9/o/oauth2/v2/auth";
+    const char *loopbackToken = "http://localhost:9/token";
+    const struct
+    {
+        const char *auth;   // nullptr: not set
+        const char *token;  // nullptr: not set
+        const char *id;
+        const char *secret;
+        bool taken;
+    } cases[] = {
+        {loopbackAuth, loopbackToken, "test-client", "test-secret", true},
+        {loopbackAuth, loopbackToken, "", "", true},
+        {loopbackAuth, nullptr, "test-client", "test-secret", false},
+        {nullptr, loopbackToken, "test-client", "test-secret", false},
+        {"https://accounts.example.org/auth", loopbackToken, "test-client", "test-secret", false},
+        {nullptr, nullptr, "test-client", "test-secret", false},
+        {nullptr, nullptr, "", "", true},
+    };
+    for (const auto &c : cases) {
+        const auto set = [](const char *name, const char *value) {
+            if (value)
+                qputenv(name, value);
+            else
+                qunsetenv(name);
+        };
+        set("QUARNEL_OAUTH_AUTH_ENDPOINT", c.auth);
+        set("QUARNEL_OAUTH_TOKEN_ENDPOINT", c.token);
+        set("QUARNEL_OAUTH_CLIENT_ID", c.id);
+        set("QUARNEL_OAUTH_CLIENT_SECRET", c.secret);
+        QStringList warnings;
+        const HostSettings settings = HostSettings::fromBuildAndEnvironment(&warnings);
+        const std::string label = std::string(c.auth ? c.auth : "-") + " " + (c.token ? c.token : "-") + " " + c.id;
+        const HostSettings builtIn = [] {
+            for (const char *name : {"QUARNEL_OAUTH_AUTH_ENDPOINT", "QUARNEL_OAUTH_TOKEN_ENDPOINT", "QUARNEL_OAUTH_CLIENT_ID",
+                                     "QUARNEL_OAUTH_CLIENT_SECRET"})
+                qunsetenv(name);
+            return HostSettings::fromBuildAndEnvironment(nullptr);
+        }();
+        if (c.taken) {
+            EXPECT_EQ(settings.oauthClientId, QString::fromLatin1(c.id)) << label;
+            EXPECT_EQ(settings.oauthClientSecret, QString::fromLatin1(c.secret)) << label;
+        } else {
+            EXPECT_EQ(settings.oauthClientId, builtIn.oauthClientId) << label;
+            EXPECT_EQ(settings.oauthClientSecret, builtIn.oauthClientSecret) << label;
+            EXPECT_TRUE(warnings.filter(QStringLiteral("QUARNEL_OAUTH_CLIENT_ID ignoriert")).size() == 1) << label;
+            EXPECT_TRUE(warnings.filter(QStringLiteral("QUARNEL_OAUTH_CLIENT_SECRET ignoriert")).size() == 1) << label;
+        }
+    }
 }
