@@ -17,7 +17,9 @@ namespace {
 // Runs inside a closure after qwebchannel.js, so neither the channel nor its objects become
 // page globals. Calls made before the channel is connected wait in a queue. Ids carry a
 // per-document token so that an answer meant for an earlier document is never taken for one of
-// this document's calls.
+// this document's calls. A call the channel cannot carry (no JSON form, or nested deeper than the
+// host's JSON reader accepts, which drops the whole message) is refused at once and leaves
+// nothing pending.
 const char kBridgeScript[] = R"JS(
   const config = deepFreeze(JSON.parse(CONFIG_JSON));
   function deepFreeze(value) {
@@ -33,8 +35,39 @@ const char kBridgeScript[] = R"JS(
   let host = null;
   let sequence = 0;
 
+  const DEPTH_LIMIT = 100;
+
+  // The reason the arguments cannot cross the channel as JSON, or ''. Whatever else JSON cannot
+  // carry (a toJSON that throws) is caught when sending.
+  function unsendable(value, depth, ancestors) {
+    if (typeof value === 'bigint') return 'die Argumente enthalten eine BigInt-Zahl';
+    if (value === null || typeof value !== 'object') return '';
+    if (ancestors.has(value)) return 'die Argumente verweisen auf sich selbst';
+    if (depth > DEPTH_LIMIT) return 'die Argumente sind tiefer als ' + DEPTH_LIMIT + ' Ebenen verschachtelt';
+    ancestors.add(value);
+    for (const item of Object.values(value)) {
+      const problem = unsendable(item, depth + 1, ancestors);
+      if (problem) return problem;
+    }
+    ancestors.delete(value);
+    return '';
+  }
+
   function send(call) {
-    host.invoke(call.id, call.name, call.args);
+    try {
+      host.invoke(call.id, call.name, call.args);
+    } catch (error) {
+      console.warn('[Bridge] ' + call.name + ' not sent: ' + (error && error.message));
+      settle(call.id, false, 'Der Befehl „' + call.name + '“ wurde nicht gesendet.');
+    }
+  }
+
+  function settle(id, ok, value) {
+    const call = pending.get(id);
+    if (!call) return;
+    pending.delete(id);
+    if (ok) call.resolve(value === undefined ? null : value);
+    else call.reject(typeof value === 'string' ? value : String(value));
   }
 
   function connect() {
@@ -44,14 +77,7 @@ const char kBridgeScript[] = R"JS(
     }
     new QWebChannel(window.qt.webChannelTransport, (channel) => {
       host = channel.objects.quarnelHost;
-      host.settled.connect((id, ok, valueJson) => {
-        const call = pending.get(id);
-        if (!call) return;
-        pending.delete(id);
-        const value = JSON.parse(valueJson)[0];
-        if (ok) call.resolve(value === undefined ? null : value);
-        else call.reject(typeof value === 'string' ? value : String(value));
-      });
+      host.settled.connect((id, ok, valueJson) => settle(id, ok, JSON.parse(valueJson)[0]));
       waiting.splice(0).forEach(send);
     });
   }
@@ -59,9 +85,13 @@ const char kBridgeScript[] = R"JS(
   const internals = Object.freeze({
     invoke(name, args) {
       return new Promise((resolve, reject) => {
-        const id = documentToken + ':' + (++sequence);
-        pending.set(id, { resolve, reject });
-        const call = { id, name: String(name), args: args === undefined ? null : args };
+        const call = { id: documentToken + ':' + (++sequence), name: String(name), args: args === undefined ? null : args };
+        const problem = unsendable(call.args, 1, new Set());
+        if (problem) {
+          reject('Der Befehl „' + call.name + '“ wurde nicht gesendet: ' + problem + '.');
+          return;
+        }
+        pending.set(call.id, { resolve, reject });
         if (host) send(call);
         else waiting.push(call);
       });

@@ -47,6 +47,29 @@ describe('command bridge', () => {
     }
   });
 
+  test('arguments the channel cannot carry are refused at once with plain German text', { timeout: 60_000 }, async () => {
+    const outcomes = await current().page.evaluate(async () => {
+      const invoke = window.__HOST_INTERNALS__.invoke;
+      let deep = { path: '' };
+      for (let level = 0; level < 2000; level += 1) deep = { inner: deep };
+      const cyclic = { path: '' };
+      cyclic.self = cyclic;
+      const settle = (promise) => promise.then((value) => ({ value }), (error) => ({ error, type: typeof error }));
+      return Promise.all([
+        settle(invoke('drive_cache_stat', deep)),
+        settle(invoke('drive_cache_stat', { path: '', size: 1n })),
+        settle(invoke('drive_cache_stat', cyclic)),
+        settle(invoke('drive_cache_stat', { path: '' })),
+      ]);
+    });
+    const [deep, bigint, cyclic, plain] = outcomes;
+    for (const refused of [deep, bigint, cyclic]) {
+      assert.equal(refused.type, 'string', JSON.stringify(refused));
+      assert.match(refused.error, /^Der Befehl „drive_cache_stat“ wurde nicht gesendet: /);
+    }
+    assert.deepEqual(plain, { value: { size: plain.value.size, directory: true } });
+  });
+
   test('a worker command is overtaken by a main command called after it', async () => {
     const order = await current().page.evaluate(async () => {
       // A noisy picture takes the worker a while to decode and scale.
