@@ -6,7 +6,12 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QWebEngineFileSystemAccessRequest>
+#include <QWebEngineNewWindowRequest>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineView>
 #include <QtDebug>
 
@@ -21,22 +26,55 @@ bool isWebLink(const QUrl &url)
     return url.isValid() && (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http"));
 }
 
-// A window the page tried to open: it never shows anything; its first navigation goes to the
-// default browser and the page is thrown away.
+// A window the page opened: it never shows anything. Its first navigation goes to the default
+// browser when the user asked for the window, and nowhere when a script opened it on its own;
+// then the page is thrown away. (Declining the window instead would leave the opener's
+// window.open waiting.)
 class ExternalWindowPage : public QWebEnginePage
 {
 public:
-    explicit ExternalWindowPage(QWebEngineProfile *profile, QObject *parent) : QWebEnginePage(profile, parent) {}
+    ExternalWindowPage(QWebEngineProfile *profile, bool userInitiated, QObject *parent)
+        : QWebEnginePage(profile, parent), m_userInitiated(userInitiated)
+    {
+    }
 
 protected:
     bool acceptNavigationRequest(const QUrl &url, NavigationType, bool) override
     {
-        if (isWebLink(url))
+        if (m_userInitiated && isWebLink(url))
             platform::openInBrowser(url);
+        else if (isWebLink(url))
+            qInfo().noquote() << "[Navigation] window without a user gesture not opened" << url.toDisplayString();
         deleteLater();
         return false;
     }
+
+private:
+    bool m_userInitiated;
 };
+
+// A script's assignment to location arrives as a link navigation just like a click; only the
+// engine's transient user activation (a click or key press within the last seconds) tells them
+// apart, and starting the navigation uses that activation up. So this script notes it for each
+// navigation the page starts, as the navigation begins. It runs in the program's own script world:
+// the page can neither see nor fake its answer, and its listener comes before any of the page's.
+const char kNavigationWitness[] = R"JS(
+(() => {
+  if (!window.navigation) return;
+  const recent = [];
+  navigation.addEventListener('navigate', (event) => {
+    recent.push({ url: event.destination.url, byUser: navigator.userActivation.isActive });
+    if (recent.length > 16) recent.shift();
+  });
+  window.quarnelNavigatedByUser = (url) => {
+    const href = new URL(url).href;
+    for (let i = recent.length - 1; i >= 0; i -= 1) {
+      if (recent[i].url === href) return recent.splice(i, 1)[0].byUser;
+    }
+    return false;
+  };
+})();
+)JS";
 
 }  // namespace
 
@@ -67,6 +105,19 @@ GuardedPage::GuardedPage(QWebEngineProfile *profile, QObject *parent) : QWebEngi
     connect(this, &GuardedPage::reloadRefused, this, [this]() {
         runJavaScript(QStringLiteral("window.dispatchEvent(new Event('quarnel:reload-requested'))"));
     }, Qt::QueuedConnection);
+    // Only a window the user asked for (a click, a key) reaches the browser; one a script opens on
+    // its own goes nowhere. Windows are never created directly (createWindow), so every request
+    // arrives here with the engine's verdict on the user's part in it.
+    connect(this, &QWebEnginePage::newWindowRequested, this, [this](QWebEngineNewWindowRequest &request) {
+        request.openIn(new ExternalWindowPage(this->profile(), request.isUserInitiated(), this));
+    });
+    QWebEngineScript witness;
+    witness.setName(QStringLiteral("quarnel-navigation-witness"));
+    witness.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    witness.setWorldId(QWebEngineScript::ApplicationWorld);
+    witness.setRunsOnSubFrames(false);
+    witness.setSourceCode(QString::fromUtf8(kNavigationWitness));
+    scripts().insert(witness);
     connect(this, &QWebEnginePage::featurePermissionRequested, this, &GuardedPage::onFeaturePermissionRequested);
     connect(this, &QWebEnginePage::fileSystemAccessRequested, this,
             [](QWebEngineFileSystemAccessRequest request) {
@@ -96,14 +147,30 @@ bool GuardedPage::acceptNavigationRequest(const QUrl &url, NavigationType type, 
     if (!isMainFrame && url.scheme() == QLatin1String("about"))
         return true;
     if (type == NavigationTypeLinkClicked && isWebLink(url))
-        platform::openInBrowser(url);
+        openIfUserActivated(url);
     qInfo().noquote() << "[Navigation] kept on the internal origin, refused" << url.toDisplayString();
     return false;
 }
 
+void GuardedPage::openIfUserActivated(const QUrl &url)
+{
+    const QByteArray literal =
+        QJsonDocument(QJsonArray{url.toString(QUrl::FullyEncoded)}).toJson(QJsonDocument::Compact);
+    const QString question =
+        QStringLiteral("typeof quarnelNavigatedByUser === 'function' && quarnelNavigatedByUser(%1[0]) === true")
+            .arg(QString::fromUtf8(literal));
+    runJavaScript(question, QWebEngineScript::ApplicationWorld, [url](const QVariant &byUser) {
+        if (byUser.toBool())
+            platform::openInBrowser(url);
+        else
+            qInfo().noquote() << "[Navigation] link without a user gesture not opened" << url.toDisplayString();
+    });
+}
+
 QWebEnginePage *GuardedPage::createWindow(WebWindowType)
 {
-    return new ExternalWindowPage(profile(), this);
+    // Declining here hands the request to newWindowRequested, which knows whether the user asked.
+    return nullptr;
 }
 
 QStringList GuardedPage::chooseFiles(FileSelectionMode mode, const QStringList &oldFiles,

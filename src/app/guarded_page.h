@@ -6,9 +6,9 @@
 
 namespace quarnel {
 
-// The page of the main window. It keeps the view on the internal origin (links elsewhere go to
-// the default browser), answers the page's file and folder pickers and grants the few
-// permissions the page needs.
+// The page of the main window. It keeps the view on the internal origin (links and windows the
+// user opens elsewhere go to the default browser; a script alone opens nothing), answers the
+// page's file and folder pickers and grants the few permissions the page needs.
 class GuardedPage : public QWebEnginePage
 {
     Q_OBJECT
@@ -28,6 +28,9 @@ protected:
                                   const QString &sourceID) override;
 
 private:
+    // Hands a link to the default browser when the page started that navigation while the user
+    // had just clicked or typed in it.
+    void openIfUserActivated(const QUrl &url);
     void onFeaturePermissionRequested(const QUrl &origin, Feature feature);
 };
 

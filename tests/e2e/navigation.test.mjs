@@ -64,6 +64,35 @@ describe('navigation guard', () => {
     assert.deepEqual(server.requests, [], 'the view itself must not load the other origin');
   });
 
+  test('a script reaches the browser only from a user gesture', async () => {
+    await host.page.evaluate(() => {
+      const button = document.createElement('button');
+      button.id = 'nach-klick';
+      button.textContent = 'Weiter';
+      button.addEventListener('click', () => {
+        window.location.href = 'https://example.invalid/nach-klick';
+      });
+      document.body.prepend(button);
+    });
+    // The protocol's own evaluations run as a gesture; these run without one.
+    const session = await host.page.createCDPSession();
+    const run = async (expression) =>
+      (await session.send('Runtime.evaluate', { expression, userGesture: false, returnByValue: true })).result.value;
+    // Earlier clicks leave the page a short-lived activation; opening a window uses it up.
+    assert.equal(await run("window.open('about:blank'); navigator.userActivation.isActive"), false);
+    await run("void (window.location.href = 'https://example.invalid/ohne-klick')");
+    await run("void window.open('https://example.invalid/ohne-klick-fenster')");
+    await run("document.querySelector('#nach-klick').click()");
+
+    await host.page.click('#nach-klick');
+    await waitFor(() => opened().includes('https://example.invalid/nach-klick'), 'the clicked navigation in the browser');
+    await session.detach();
+    const unasked = opened().filter((url) => /ohne-klick/.test(url));
+    assert.deepEqual(unasked, []);
+    assert.equal(opened().filter((url) => url.endsWith('/nach-klick')).length, 1, 'only the real click went out');
+    assert.equal(host.page.url(), 'quarnel://app/index.html');
+  });
+
   test('a same-origin link stays in the view and other schemes go nowhere', async () => {
     const before = opened().length;
     await addLink('inside', 'quarnel://app/index.html#oben', null);
