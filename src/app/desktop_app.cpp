@@ -4,6 +4,7 @@
 #include "app/web_profile.h"
 #include "bridge/dispatcher.h"
 #include "commands/command_table.h"
+#include "commands/device_folder.h"
 
 #include <QWebEngineProfile>
 
@@ -15,6 +16,8 @@ DesktopApp::DesktopApp(AppContext context) : m_context(std::move(context))
     m_dispatcher = std::make_unique<Dispatcher>(m_registry);
     m_profile = createWebProfile(m_context.dataFolder, m_context.assets, nullptr);
     m_window = std::make_unique<MainWindow>(m_profile, *m_dispatcher, m_context.pageConfiguration);
+    QObject::connect(m_window.get(), &MainWindow::folderGranted, m_window.get(),
+                     [grants = FolderGrants(m_context.dataFolder)](const QString &path) { grants.remember(path); });
 }
 
 DesktopApp::~DesktopApp()

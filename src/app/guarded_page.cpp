@@ -120,11 +120,14 @@ GuardedPage::GuardedPage(QWebEngineProfile *profile, QObject *parent) : QWebEngi
     scripts().insert(witness);
     connect(this, &QWebEnginePage::featurePermissionRequested, this, &GuardedPage::onFeaturePermissionRequested);
     connect(this, &QWebEnginePage::fileSystemAccessRequested, this,
-            [](QWebEngineFileSystemAccessRequest request) {
-                if (isInternalOrigin(request.origin()))
-                    request.accept();
-                else
+            [this](QWebEngineFileSystemAccessRequest request) {
+                if (!isInternalOrigin(request.origin())) {
                     request.reject();
+                    return;
+                }
+                request.accept();
+                if (request.handleType() == QWebEngineFileSystemAccessRequest::Directory && request.filePath().isLocalFile())
+                    Q_EMIT folderGranted(request.filePath().toLocalFile());
             });
 }
 
@@ -176,15 +179,21 @@ QWebEnginePage *GuardedPage::createWindow(WebWindowType)
 QStringList GuardedPage::chooseFiles(FileSelectionMode mode, const QStringList &oldFiles,
                                      const QStringList &acceptedMimeTypes)
 {
-    if (const auto picked = pickFromEnvironment(mode, oldFiles))
+    if (const auto picked = pickFromEnvironment(mode, oldFiles)) {
+        if (mode == FileSelectUploadFolder && !picked->isEmpty())
+            Q_EMIT folderGranted(picked->first());
         return *picked;
+    }
     QWidget *owner = QWebEngineView::forPage(this);
     QWidget *parentWidget = owner ? owner->window() : nullptr;
     const QString start = oldFiles.isEmpty() ? QDir::homePath() : oldFiles.first();
     switch (mode) {
     case FileSelectUploadFolder: {
         const QString folder = QFileDialog::getExistingDirectory(parentWidget, QStringLiteral("Ordner wählen"), start);
-        return folder.isEmpty() ? QStringList{} : QStringList{folder};
+        if (folder.isEmpty())
+            return {};
+        Q_EMIT folderGranted(folder);
+        return QStringList{folder};
     }
     case FileSelectSave: {
         const QString file = QFileDialog::getSaveFileName(parentWidget, QStringLiteral("Speichern unter"), start);

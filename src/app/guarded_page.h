@@ -18,6 +18,8 @@ public:
 Q_SIGNALS:
     // A reload of the loaded page was refused; the page starts itself anew without one.
     void reloadRefused();
+    // The page was given access to this folder (picked, or permission granted again).
+    void folderGranted(const QString &path);
 
 protected:
     bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override;

@@ -22,6 +22,7 @@ MainWindow::MainWindow(QWebEngineProfile *profile, Dispatcher &dispatcher, const
     m_view = new QWebEngineView(this);
     m_page = new GuardedPage(profile, m_view);
     m_view->setPage(m_page);
+    connect(m_page, &GuardedPage::folderGranted, this, &MainWindow::folderGranted);
     setCentralWidget(m_view);
 
     m_host = new HostChannel(dispatcher, [page = m_page]() { return page->url(); }, this);

@@ -23,6 +23,10 @@ public:
 
     void openStartPage();
 
+Q_SIGNALS:
+    // The page was given access to this folder.
+    void folderGranted(const QString &path);
+
 private:
     void centreOnScreen();
 

@@ -2,6 +2,7 @@
 
 #include "bridge/command_registry.h"
 #include "app/host_settings.h"
+#include "commands/device_folder.h"
 #include "commands/drive_cache.h"
 #include "commands/google_sign_in.h"
 #include "commands/share_image.h"
@@ -53,6 +54,11 @@ void registerCommands(CommandRegistry &registry, const QString &dataFolder, cons
                       return shareImageCommand(a.text(QStringLiteral("data")), a.integer(QStringLiteral("maxEdge")),
                                                a.integer(QStringLiteral("quality")));
                   }});
+
+    // The page sees a folder only by its name; the host knows where the granted folder lies.
+    const FolderGrants grants(dataFolder);
+    registry.add({QStringLiteral("device_folder_links"), {{QStringLiteral("name"), T::Text}}, RunsOn::Worker,
+                  [grants](const Arguments &a) { return deviceFolderLinks(grants, a.text(QStringLiteral("name"))); }});
 
     const DriveCache cache(QDir(dataFolder).filePath(QStringLiteral("drive-image-cache")));
     registry.add({QStringLiteral("drive_cache_list"), {{path, T::Text}}, RunsOn::Main,

@@ -3,7 +3,7 @@
 // record without a usable id. Files inside and outside the folder are compared before and after.
 import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
-import { existsSync, mkdirSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readdirSync, readFileSync, lstatSync, renameSync, rmSync, statSync, symlinkSync, writeFileSync } from 'node:fs';
 import { join, relative } from 'node:path';
 import { test } from 'node:test';
 import { writeFolderDataSet } from '../support/folder-data-set.mjs';
@@ -11,13 +11,14 @@ import { launchHost, makeHome, removeHome } from '../support/host-launcher.mjs';
 
 const readJson = (path) => JSON.parse(readFileSync(path, 'utf8'));
 
-// Every file below a folder with the hash of its content.
+// Every file below a folder with the hash of its content (links are not followed).
 function snapshot(folder) {
   const files = {};
   const walk = (dir) => {
     for (const name of readdirSync(dir)) {
       const path = join(dir, name);
-      if (statSync(path).isDirectory()) walk(path);
+      if (lstatSync(path).isSymbolicLink()) files[relative(folder, path)] = 'link';
+      else if (statSync(path).isDirectory()) walk(path);
       else files[relative(folder, path)] = createHash('sha256').update(readFileSync(path)).digest('hex');
     }
   };
@@ -132,6 +133,55 @@ test('an Owner without id is skipped with a German notice and stays in owners.js
     await storeCall(host.page, "await store.saveOwner({ id: 'o2', name: 'Neu' });");
     const owners = readJson(join(folder, 'Quarnel', 'data', 'owners.json')).items;
     assert.deepEqual(owners.map((o) => o.name).sort(), ['Hofgut', 'Neu', 'Ohne Schlüssel']);
+    await host.stop();
+  } finally {
+    removeHome(home);
+  }
+});
+
+test('a link under Quarnel/ to a folder outside: nothing is written or deleted there', async () => {
+  const home = makeHome();
+  try {
+    let host = await launchHost({ home });
+    const folder = host.folderPath;
+    await storeCall(host.page, `
+      await store.saveFund({ id: 'a', title: 'Fund a', categoryId: 'uncategorized' });
+      await store.saveImage({ id: 'a-bild', fundId: 'a', filename: 'a.jpg', order: 0, mimeType: 'image/jpeg', blob: new Blob([new Uint8Array([1, 2, 3])], { type: 'image/jpeg' }) });
+      await store.waitForPendingFundWrites();`);
+    await host.stop();
+
+    // Someone moves the pictures elsewhere and leaves a link in their place.
+    const outside = join(home, 'Draussen');
+    renameSync(join(folder, 'Quarnel', 'fund-images'), outside);
+    symlinkSync(outside, join(folder, 'Quarnel', 'fund-images'));
+    const before = { outside: snapshot(outside), inside: snapshot(folder) };
+
+    host = await launchHost({ home, folder: false, env: { QUARNEL_PICK_PATH: folder } });
+    const banner = await host.page.waitForFunction(() => {
+      const element = document.getElementById('folder-banner');
+      return element && !element.hidden && element.textContent;
+    }, { timeout: 30_000 }).then((handle) => handle.jsonValue());
+    assert.match(banner, /„Quarnel\/fund-images“/);
+    await host.page.click('#folder-fix');
+    await host.page.waitForFunction(() => document.querySelector('#folder-banner .status-line')?.dataset.state === 'error', { timeout: 30_000 });
+    await storeCall(host.page, `
+      await store.saveFund({ id: 'b', title: 'Fund b', categoryId: 'uncategorized' });
+      await store.saveImage({ id: 'b-bild', fundId: 'b', filename: 'b.jpg', order: 0, mimeType: 'image/jpeg', blob: new Blob([new Uint8Array([4, 5])], { type: 'image/jpeg' }) });
+      await store.deleteImage('a-bild');
+      await store.waitForPendingFundWrites();`);
+    assert.deepEqual(snapshot(outside), before.outside, 'nothing was written or deleted outside the folder');
+    assert.deepEqual(snapshot(folder), before.inside, 'nothing in the folder was changed either');
+    assert.ok(await storeCall(host.page, "return (await import('/js/folder/storage-meta.js')).pendingChanges().then((list) => list.length);") > 0);
+
+    // The link replaced by a real folder again: "Beheben" writes what waited.
+    rmSync(join(folder, 'Quarnel', 'fund-images'));
+    renameSync(outside, join(folder, 'Quarnel', 'fund-images'));
+    await host.page.click('#folder-fix');
+    await host.page.waitForFunction(() => document.getElementById('folder-banner')?.hidden === true && document.documentElement.dataset.ready === 'true', { timeout: 60_000 });
+    await storeCall(host.page, 'await store.waitForPendingFundWrites();');
+    assert.deepEqual(folderFinds(folder).map((f) => f.id).sort(), ['a', 'b']);
+    const pictures = readJson(join(folder, 'Quarnel', 'images-manifest.json')).fundImages.map((entry) => entry.id);
+    assert.deepEqual(pictures, ['b-bild']);
     await host.stop();
   } finally {
     removeHome(home);
