@@ -72,7 +72,11 @@ describe('navigation guard', () => {
       button.addEventListener('click', () => {
         window.location.href = 'https://example.invalid/nach-klick';
       });
-      document.body.prepend(button);
+      const link = document.createElement('a');
+      link.id = 'link-ohne-klick';
+      link.href = 'https://example.invalid/link-ohne-klick';
+      link.textContent = 'Verweis';
+      document.body.prepend(button, link);
     });
     // The protocol's own evaluations run as a gesture; these run without one.
     const session = await host.page.createCDPSession();
@@ -83,6 +87,7 @@ describe('navigation guard', () => {
     await run("void (window.location.href = 'https://example.invalid/ohne-klick')");
     await run("void window.open('https://example.invalid/ohne-klick-fenster')");
     await run("document.querySelector('#nach-klick').click()");
+    await run("document.querySelector('#link-ohne-klick').click()");
 
     await host.page.click('#nach-klick');
     await waitFor(() => opened().includes('https://example.invalid/nach-klick'), 'the clicked navigation in the browser');

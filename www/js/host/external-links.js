@@ -26,6 +26,9 @@ export function installExternalLinks(doc = document) {
   doc.addEventListener(
     'click',
     (event) => {
+      // Only the user's own clicks are handed to the browser; a click made by a script falls
+      // through to the host, which refuses navigations without a user gesture.
+      if (!event.isTrusted) return;
       const link = event.target instanceof Element ? event.target.closest('a[href], area[href]') : null;
       if (!link) return;
       const target = externalLinkTarget(link.getAttribute('href'), doc.baseURI);
