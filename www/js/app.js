@@ -8,7 +8,7 @@ import { i18n, startPageTranslation } from './i18n/index.js';
 import { message } from './i18n/message.js';
 import { fillAboutPage } from './shell/about-page.js';
 import { appState, refreshState, renderAll } from './shell/app-state.js';
-import { logText } from './shell/error-text.js';
+import { logText } from './ui/error-text.js';
 import { restoreDriveSession } from './shell/drive-start.js';
 import { insertLanguageChoice } from './shell/language-choice.js';
 import { installMoreMenu } from './shell/more-menu.js';

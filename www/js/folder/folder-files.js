@@ -2,10 +2,11 @@
 // tell a missing file from an unreadable folder.
 import { message } from '../i18n/message.js';
 import { folderErrorCause } from './folder-errors.js';
+import { logText } from '../ui/error-text.js';
 
 // The cause in German; the engine's own text goes to the log.
 function causeOf(path, cause) {
-  console.warn('Quarnel Geräteordner:', path, cause);
+  console.warn('Quarnel Geräteordner:', path, logText(cause));
   return message(folderErrorCause(cause));
 }
 

@@ -17,6 +17,7 @@ import {
 import { createImageStore, IMAGE_MANIFEST } from './image-store.js';
 import { asideNotice, isUsableKey, setAsideInvalidKeys } from './invalid-keys.js';
 import { addPending, dropPending, getMeta, pendingChanges, removePending, setMeta } from './storage-meta.js';
+import { logText } from '../ui/error-text.js';
 
 const STORE_OF = { fund: 'images', coin: 'coinImages' };
 
@@ -180,7 +181,7 @@ async function runChange(entry) {
     await writeChange(entry);
     if ((await removePending(entry)) === 0) announce();
   } catch (error) {
-    console.error(entry.type === 'fund' ? 'Quarnel Fund-Batch konnte nicht gespeichert werden.' : 'Quarnel Geräteordner: Hintergrundspeicherung fehlgeschlagen.', error);
+    console.error(entry.type === 'fund' ? 'Quarnel Fund-Batch konnte nicht gespeichert werden.' : 'Quarnel Geräteordner: Hintergrundspeicherung fehlgeschlagen.', logText(error));
     announce();
   }
 }
@@ -208,14 +209,14 @@ export async function replayPendingChanges() {
         await writeChange(entry);
         await removePending(entry);
       } catch (error) {
-        console.error('Quarnel Geräteordner: wartende Änderung konnte nicht geschrieben werden.', entry, error);
+        console.error('Quarnel Geräteordner: wartende Änderung konnte nicht geschrieben werden.', entry, logText(error));
       }
     }
     // Picture changes that a cut-off run left in the journal go into the index now.
-    await images.flushIndex().catch((error) => console.error('Quarnel Geräteordner: Bildindex konnte nicht geschrieben werden.', error));
+    await images.flushIndex().catch((error) => console.error('Quarnel Geräteordner: Bildindex konnte nicht geschrieben werden.', logText(error)));
     announce();
   };
-  findQueue = findQueue.then(run, run).catch((error) => console.error('Quarnel Geräteordner:', error));
+  findQueue = findQueue.then(run, run).catch((error) => console.error('Quarnel Geräteordner:', logText(error)));
   await findQueue;
   return (await pendingChanges()).length;
 }
@@ -252,7 +253,7 @@ const hooks = {
         for (const row of pictures) await dropPending({ type: 'picture', kind, id: row.id });
         return withPictures;
       } catch (error) {
-        console.error('Quarnel Geräteordner: Bild konnte nicht gespeichert werden.', error);
+        console.error('Quarnel Geräteordner: Bild konnte nicht gespeichert werden.', logText(error));
       }
     }
     // The picture stays in the working copy's row until the folder takes it.
@@ -261,7 +262,7 @@ const hooks = {
     return rows.map(() => false);
   },
   async readPictures(rows, kind) {
-    if (!root || linkBlock) return rows;
+    if (!root || linkBlock || !(await hasPermission(root, 'read'))) return rows;
     try {
       return await images.readMany(kind, rows);
     } catch {
@@ -274,7 +275,7 @@ const hooks = {
         await images.remove(kind, row.id);
         return;
       } catch (error) {
-        console.error('Quarnel Geräteordner: Bild konnte nicht entfernt werden.', error);
+        console.error('Quarnel Geräteordner: Bild konnte nicht entfernt werden.', logText(error));
       }
     }
     await addPending({ type: 'deletePicture', kind, id: row.id });
@@ -292,7 +293,7 @@ const hooks = {
   },
   async refillAtStart() {
     const result = await refillWorkingCopy();
-    if (result.error) console.error('[Geräteordner] Auffüllen fehlgeschlagen:', result.error);
+    if (result.error) console.error('[Geräteordner] Auffüllen fehlgeschlagen:', logText(result.error));
   },
   async canRefillFromPrimary() {
     if (!enabled || !root || (await pendingChanges()).length) return false;
@@ -310,7 +311,7 @@ const hooks = {
         try {
           await ensureBatchMaster(root, { workingFinds: async () => (await workingCopy(['funds'])).funds, state: await syncState() });
         } catch (error) {
-          console.warn('Quarnel 200er-Fundmigration wird später erneut versucht.', error);
+          console.warn('Quarnel 200er-Fundmigration wird später erneut versucht.', logText(error));
         }
       });
     }, 1200);
@@ -330,7 +331,7 @@ export async function loadFolderPrimary() {
   linkBlock = '';
   if (enabled && root) {
     linkBlock = await linkLeadingOutside(root).catch((error) => {
-      console.error('Quarnel Geräteordner: Verweise im Ordner konnten nicht geprüft werden.', error);
+      console.error('Quarnel Geräteordner: Verweise im Ordner konnten nicht geprüft werden.', logText(error));
       return '';
     });
     setStorageHooks(hooks);
@@ -667,7 +668,7 @@ async function returnTo(previous) {
   setStorageHooks(enabled ? hooks : null);
   if (previous.cacheMaster === null) localStorage.removeItem('quarnel.workingCacheMaster');
   else localStorage.setItem('quarnel.workingCacheMaster', previous.cacheMaster);
-  await setMeta('folderPrimaryEnabled', enabled).catch((error) => console.error('Quarnel Geräteordner:', error));
+  await setMeta('folderPrimaryEnabled', enabled).catch((error) => console.error('Quarnel Geräteordner:', logText(error)));
   for (const { seq, ...change } of previous.pending) await addPending(change).catch(() => {});
   announce();
 }
@@ -733,7 +734,7 @@ export async function fixWriteAccess() {
 export async function flushFolderWrites() {
   // A picture index that cannot be written now keeps its journal; the find writes still finish.
   if (await canWrite()) {
-    await images.flushIndex().catch((error) => console.error('Quarnel Geräteordner: Bildindex konnte nicht geschrieben werden.', error));
+    await images.flushIndex().catch((error) => console.error('Quarnel Geräteordner: Bildindex konnte nicht geschrieben werden.', logText(error)));
   }
   await findQueue;
   await dataQueue;

@@ -9,6 +9,7 @@ import {
   onFolderStateChanged, resetToInitialState, storedFolderHandle,
 } from './folder-primary.js';
 import { pendingChanges } from './storage-meta.js';
+import { logText } from '../ui/error-text.js';
 
 const hasFolderApi = () => typeof globalThis.showDirectoryPicker === 'function';
 
@@ -23,7 +24,7 @@ function element(tag, attributes = {}, children = []) {
 }
 
 function reload() {
-  restartPage().catch((error) => console.error('[Start] Neustart der Seite fehlgeschlagen:', error));
+  restartPage().catch((error) => console.error('[Start] Neustart der Seite fehlgeschlagen:', logText(error)));
 }
 
 // "Geräteordner ändern": choose, permit, store, activate, reload. Cancelling does nothing.
@@ -224,7 +225,7 @@ export function installFolderUi() {
     nav.after(element('div', { class: 'folder-banner', id: 'folder-banner', role: 'status', hidden: '' }));
   }
   const refresh = () => {
-    Promise.all([updateWriteBanner(), renderFolderBox()]).catch((error) => console.error('Quarnel Geräteordner:', error));
+    Promise.all([updateWriteBanner(), renderFolderBox()]).catch((error) => console.error('Quarnel Geräteordner:', logText(error)));
   };
   onFolderStateChanged(refresh);
   document.addEventListener('visibilitychange', () => {

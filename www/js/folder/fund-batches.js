@@ -3,6 +3,7 @@
 // interrupted write leaves the previous manifest and its files intact.
 import { message } from '../i18n/message.js';
 import { listJsonFiles, readJson, removeFile, writeJsonVerified } from './folder-files.js';
+import { logText } from '../ui/error-text.js';
 
 export const BATCH_SIZE = 200;
 export const FUNDS_DIR = 'Quarnel/data/funds';
@@ -137,7 +138,7 @@ async function removeUnlisted(root, manifest) {
     try {
       await removeFile(root, `${FUNDS_DIR}/${name}`);
     } catch (error) {
-      console.warn('Quarnel Geräteordner: alte Batch-Datei konnte nicht entfernt werden.', name, error);
+      console.warn('Quarnel Geräteordner: alte Batch-Datei konnte nicht entfernt werden.', name, logText(error));
     }
   }
 }
@@ -302,7 +303,7 @@ export async function writeFindChange(root, manifest, id, find, state) {
     const roomy = batches.findIndex((entry) => entry.count < BATCH_SIZE);
     // A batch that cannot be read takes no new find; the find starts a batch of its own.
     const roomyItems = roomy >= 0 ? await readItems(batches[roomy]).catch((error) => {
-      console.warn('Quarnel Geräteordner: Batch nicht lesbar, neuer Fund kommt in einen eigenen Batch.', error);
+      console.warn('Quarnel Geräteordner: Batch nicht lesbar, neuer Fund kommt in einen eigenen Batch.', logText(error));
       return null;
     }) : null;
     if (roomyItems) batches[roomy] = await writeBatch(root, [...roomyItems, find], roomy + 1);
@@ -314,7 +315,7 @@ export async function writeFindChange(root, manifest, id, find, state) {
   // The files this change replaced, and any left by a write cut off earlier, go now; the data is
   // valid whatever happens to them.
   await removeUnlisted(root, next).catch((error) => {
-    console.warn('Quarnel Geräteordner: alte Batch-Dateien konnten nicht entfernt werden.', error);
+    console.warn('Quarnel Geräteordner: alte Batch-Dateien konnten nicht entfernt werden.', logText(error));
   });
   return next;
 }

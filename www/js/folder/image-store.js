@@ -2,6 +2,7 @@
 // kept in memory for the page.
 import { message } from '../i18n/message.js';
 import { readFile, readJson, removeFile, writeBlobVerified, writeJsonVerified } from './folder-files.js';
+import { logText } from '../ui/error-text.js';
 
 export const IMAGE_MANIFEST = 'Quarnel/images-manifest.json';
 const FOLDERS = { fund: 'Quarnel/fund-images', coin: 'Quarnel/coin-images' };
@@ -137,7 +138,7 @@ export function createImageStore(getRoot, { canWrite = async () => true } = {}) 
       indexTimer = null;
       // Without write access the journal keeps the changes until the next flush.
       if (!(await canWrite())) return;
-      writeIndex().catch((error) => console.error('Quarnel Geräteordner: Bildindex konnte nicht geschrieben werden.', error));
+      writeIndex().catch((error) => console.error('Quarnel Geräteordner: Bildindex konnte nicht geschrieben werden.', logText(error)));
     }, INDEX_DELAY_MS);
   }
 

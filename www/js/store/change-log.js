@@ -4,13 +4,14 @@
 import { database } from './db-core.js';
 import { appendChange } from './journal.js';
 import { storageHooks } from './storage-hooks.js';
+import { logText } from '../ui/error-text.js';
 
 async function handOn(kind, id, find) {
   try {
     if (kind === 'fund') await storageHooks().fundChanged(id, find ?? null);
     else await storageHooks().dataChanged(kind, id);
   } catch (error) {
-    console.warn('[Store] Änderung konnte nicht an den Primärspeicher übergeben werden:', error);
+    console.warn('[Store] Änderung konnte nicht an den Primärspeicher übergeben werden:', logText(error));
   }
 }
 
@@ -24,7 +25,7 @@ export async function recordChange(kind, action, id, { find = null, coinTypeId, 
     entry = await appendChange(await database(), { kind, action, id, coinTypeId, role });
   } catch (error) {
     failure = error;
-    console.error('[Store] Änderung konnte nicht ins Änderungsprotokoll geschrieben werden:', error);
+    console.error('[Store] Änderung konnte nicht ins Änderungsprotokoll geschrieben werden:', logText(error));
   }
   await handOn(kind, id, action === 'delete' ? null : find);
   if (failure) throw failure;
