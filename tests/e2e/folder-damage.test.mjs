@@ -32,19 +32,16 @@ function folderFinds(folder) {
   return manifest.batches.flatMap((entry) => readJson(join(data, 'funds', entry.file)).items);
 }
 
-const storeCall = (page, body, arg) => page.evaluate(async (source, value) => {
-  const store = await import('/js/store/index.js');
-  // eslint-disable-next-line no-new-func
-  return new Function('store', 'value', `return (async () => { ${source} })();`)(store, value);
-}, body, arg);
+// Runs work in the page with the store module as its argument.
+const storeCall = (page, work) => page.evaluate(`import('/js/store/index.js').then(${work.toString()})`);
 
 test('a start without access, then "Beheben": the folder\'s 100,000 finds arrive and its newer find is kept', async () => {
   const home = makeHome();
   try {
     let host = await launchHost({ home });
     const folder = host.folderPath;
-    await storeCall(host.page, `
-      for (let i = 0; i < 5; i += 1) await store.saveFund({ id: 'hier-' + i, title: 'Fund ' + i, categoryId: 'uncategorized', updatedAt: '2026-01-01T00:00:00.000Z' });`);
+    await storeCall(host.page, async (store) => {
+      for (let i = 0; i < 5; i += 1) await store.saveFund({ id: 'hier-' + i, title: 'Fund ' + i, categoryId: 'uncategorized', updatedAt: '2026-01-01T00:00:00.000Z' });});
     assert.deepEqual(await host.stop(), { code: 0, signal: null });
 
     // Another device edits one of them later and adds 100,000 finds.
@@ -56,15 +53,15 @@ test('a start without access, then "Beheben": the folder\'s 100,000 finds arrive
     // The launcher grants access again with a click on "Beheben".
     host = await launchHost({ home });
     await host.page.waitForFunction(() => document.documentElement.dataset.ready === 'true', { timeout: 120_000 });
-    const seen = await storeCall(host.page, `
+    const seen = await storeCall(host.page, async (store) => {
       const finds = await store.getFunds();
-      return { count: finds.length, title: finds.find((f) => f.id === 'hier-0').title };`);
+      return { count: finds.length, title: finds.find((f) => f.id === 'hier-0').title };});
     assert.deepEqual(seen, { count: 100_005, title: 'vom anderen Gerät' });
     assert.ok(!host.output.join('').includes('Auffüllen fehlgeschlagen'), 'the start without access reports no failed refill');
 
-    await storeCall(host.page, `
+    await storeCall(host.page, async (store) => {
       const find = await store.getFund('dort-7');
-      await store.saveFund({ ...find, title: 'hier bearbeitet' });`);
+      await store.saveFund({ ...find, title: 'hier bearbeitet' });});
     const after = folderFinds(folder);
     assert.equal(after.length, 100_005);
     assert.equal(after.find((f) => f.id === 'dort-7').title, 'hier bearbeitet');
@@ -122,7 +119,7 @@ test('an Owner without id is skipped with a German notice and stays in owners.js
     });
     const host = await firstStartWith(folder, home);
     await host.page.waitForFunction(() => !document.getElementById('folder-setup') && document.documentElement.dataset.ready === 'true', { timeout: 30_000 });
-    assert.deepEqual(await storeCall(host.page, 'return (await store.getOwners()).map((o) => o.id);'), ['o1']);
+    assert.deepEqual(await storeCall(host.page, async (store) => { return (await store.getOwners()).map((o) => o.id); }), ['o1']);
     const banner = await host.page.waitForFunction(() => {
       const element = document.getElementById('folder-banner');
       return element && !element.hidden && element.textContent;
@@ -130,7 +127,7 @@ test('an Owner without id is skipped with a German notice and stays in owners.js
     assert.match(banner, /owners\.json: „Ohne Schlüssel“/);
     assert.doesNotMatch(host.output.join(''), /DataError|Evaluating the object store's key path/);
 
-    await storeCall(host.page, "await store.saveOwner({ id: 'o2', name: 'Neu' });");
+    await storeCall(host.page, async (store) => { await store.saveOwner({ id: 'o2', name: 'Neu' }); });
     const owners = readJson(join(folder, 'Quarnel', 'data', 'owners.json')).items;
     assert.deepEqual(owners.map((o) => o.name).sort(), ['Hofgut', 'Neu', 'Ohne Schlüssel']);
     await host.stop();
@@ -144,10 +141,10 @@ test('a link under Quarnel/ to a folder outside: nothing is written or deleted t
   try {
     let host = await launchHost({ home });
     const folder = host.folderPath;
-    await storeCall(host.page, `
+    await storeCall(host.page, async (store) => {
       await store.saveFund({ id: 'a', title: 'Fund a', categoryId: 'uncategorized' });
       await store.saveImage({ id: 'a-bild', fundId: 'a', filename: 'a.jpg', order: 0, mimeType: 'image/jpeg', blob: new Blob([new Uint8Array([1, 2, 3])], { type: 'image/jpeg' }) });
-      await store.waitForPendingFundWrites();`);
+      await store.waitForPendingFundWrites();});
     await host.stop();
 
     // Someone moves the pictures elsewhere and leaves a link in their place.
@@ -164,21 +161,21 @@ test('a link under Quarnel/ to a folder outside: nothing is written or deleted t
     assert.match(banner, /„Quarnel\/fund-images“/);
     await host.page.click('#folder-fix');
     await host.page.waitForFunction(() => document.querySelector('#folder-banner .status-line')?.dataset.state === 'error', { timeout: 30_000 });
-    await storeCall(host.page, `
+    await storeCall(host.page, async (store) => {
       await store.saveFund({ id: 'b', title: 'Fund b', categoryId: 'uncategorized' });
       await store.saveImage({ id: 'b-bild', fundId: 'b', filename: 'b.jpg', order: 0, mimeType: 'image/jpeg', blob: new Blob([new Uint8Array([4, 5])], { type: 'image/jpeg' }) });
       await store.deleteImage('a-bild');
-      await store.waitForPendingFundWrites();`);
+      await store.waitForPendingFundWrites();});
     assert.deepEqual(snapshot(outside), before.outside, 'nothing was written or deleted outside the folder');
     assert.deepEqual(snapshot(folder), before.inside, 'nothing in the folder was changed either');
-    assert.ok(await storeCall(host.page, "return (await import('/js/folder/storage-meta.js')).pendingChanges().then((list) => list.length);") > 0);
+    assert.ok(await storeCall(host.page, async (store) => { return (await import('/js/folder/storage-meta.js')).pendingChanges().then((list) => list.length); }) > 0);
 
     // The link replaced by a real folder again: "Beheben" writes what waited.
     rmSync(join(folder, 'Quarnel', 'fund-images'));
     renameSync(outside, join(folder, 'Quarnel', 'fund-images'));
     await host.page.click('#folder-fix');
     await host.page.waitForFunction(() => document.getElementById('folder-banner')?.hidden === true && document.documentElement.dataset.ready === 'true', { timeout: 60_000 });
-    await storeCall(host.page, 'await store.waitForPendingFundWrites();');
+    await storeCall(host.page, async (store) => { await store.waitForPendingFundWrites(); });
     assert.deepEqual(folderFinds(folder).map((f) => f.id).sort(), ['a', 'b']);
     const pictures = readJson(join(folder, 'Quarnel', 'images-manifest.json')).fundImages.map((entry) => entry.id);
     assert.deepEqual(pictures, ['b-bild']);

@@ -81,7 +81,10 @@ async function grantFolderIfAsked(host) {
   await host.page.click('#folder-fix');
   // A folder that holds what the working copy lacks is read in, and the page starts anew.
   await host.page.waitForFunction(
-    () => document.getElementById('folder-banner')?.hidden === true && document.documentElement.dataset.ready === 'true',
+    () => {
+      const banner = document.getElementById('folder-banner');
+      return banner?.hidden === true && banner.dataset.busy !== 'true' && document.documentElement.dataset.ready === 'true';
+    },
     { timeout: 180_000 },
   );
 }

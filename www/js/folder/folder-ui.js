@@ -137,7 +137,8 @@ function showFirstStartPrompt() {
 // The banner below the navigation: write access missing, changes waiting, or the check failed.
 export async function updateWriteBanner() {
   const banner = document.getElementById('folder-banner');
-  if (!banner || !isLocalMaster()) return;
+  // While "Beheben" works, the banner stays as it is: the work ends with its own report.
+  if (!banner || !isLocalMaster() || banner.dataset.busy === 'true') return;
   let text = null;
   let notice = '';
   try {
@@ -157,6 +158,7 @@ export async function updateWriteBanner() {
     const status = element('span', { class: 'status-line', 'aria-live': 'polite' });
     fix.addEventListener('click', async () => {
       fix.disabled = true;
+      banner.dataset.busy = 'true';
       try {
         const { reset, refilled, refillError } = await fixWriteAccess();
         if (reset) {
@@ -172,11 +174,13 @@ export async function updateWriteBanner() {
           reload();
           return;
         }
+        delete banner.dataset.busy;
         await updateWriteBanner();
         await renderFolderBox();
       } catch (error) {
         setStatus(status, message('folder.notWritable', { message: error.message }), 'error');
       } finally {
+        delete banner.dataset.busy;
         fix.disabled = false;
       }
     });
