@@ -310,3 +310,59 @@ describe('activation and reset', () => {
     assert.deepEqual((await store.getFunds()).map((f) => f.id).sort(), ['a', 'b']);
   });
 });
+
+describe('changes to many finds at once', () => {
+  const batchWrites = (r) => r.faults.writes.filter((path) => path.startsWith(`${FUNDS}/`));
+  const manifestWrites = (r) => r.faults.writes.filter((path) => path.endsWith('funds-manifest.json'));
+
+  async function sixHundred() {
+    const finds = Array.from({ length: 600 }, (_, i) => find(`f${String(i).padStart(3, '0')}`, { categoryId: i % 4 === 0 ? 'rings' : 'uncategorized' }));
+    await store.saveCategory({ id: 'rings', name: 'Ringe', symbol: 'R' });
+    await store.saveFunds(finds);
+    await settle();
+    return finds;
+  }
+
+  test('450 finds over three batches rewrite each batch once and the manifest once', async () => {
+    const finds = await sixHundred();
+    assert.deepEqual((await folderFinds(root)).manifest.batches.map((b) => b.count), [200, 200, 200]);
+    root.faults.writes.length = 0;
+    const changed = finds.filter((_, i) => i % 4 !== 3).map((f) => ({ ...f, title: `${f.title} geändert` }));
+    assert.equal(changed.length, 450);
+    await store.saveFunds(changed);
+    assert.equal(batchWrites(root).length, 3);
+    assert.equal(manifestWrites(root).length, 1);
+    const inFolder = (await folderFinds(root)).finds;
+    assert.equal(inFolder.filter((f) => f.title.endsWith('geändert')).length, 450);
+    assert.deepEqual(await fundFiles(root), (await folderFinds(root)).manifest.batches.map((b) => b.file).sort());
+
+    // A category used by 150 finds: deleting it moves them with one write per batch.
+    root.faults.writes.length = 0;
+    await store.deleteCategory('rings');
+    assert.equal(batchWrites(root).length, 3);
+    assert.equal(manifestWrites(root).length, 1);
+    assert.equal((await folderFinds(root)).finds.filter((f) => f.categoryId === 'rings').length, 0);
+
+    await store.deleteFunds(finds.slice(0, 250).map((f) => f.id));
+    const after = await folderFinds(root);
+    assert.equal(after.manifest.count, 350);
+    assert.deepEqual(after.manifest.batches.map((b) => b.count).sort(), [150, 200]);
+  });
+
+  test('a bulk change cut off half way is all pending, never half a manifest', async () => {
+    const finds = await sixHundred();
+    const before = await readJson(root, 'Quarnel/data/funds-manifest.json');
+    let batchFiles = 0;
+    root.faults.failWrite = (path) => path.startsWith(`${FUNDS}/`) && (batchFiles += 1) === 2;
+    await store.saveFunds(finds.map((f) => ({ ...f, title: 'neu' })));
+    root.faults.failWrite = null;
+    assert.deepEqual(await readJson(root, 'Quarnel/data/funds-manifest.json'), before, 'the old manifest stays');
+    assert.ok((await folderFinds(root)).finds.every((f) => f.title !== 'neu'), 'its batches stay valid');
+    assert.equal((await pendingChanges()).filter((c) => c.type === 'fund').length, 600);
+
+    await folder.replayPendingChanges();
+    assert.deepEqual(await pendingChanges(), []);
+    assert.ok((await folderFinds(root)).finds.every((f) => f.title === 'neu'));
+    assert.deepEqual(await fundFiles(root), (await folderFinds(root)).manifest.batches.map((b) => b.file).sort());
+  });
+});

@@ -111,8 +111,9 @@ describe('finds and the journal', () => {
     const [f1, f2] = [await store.getFund('f1'), await store.getFund('f2')];
     assert.deepEqual([f1.ownerId, f1.categoryId, f2.ownerId, f2.coinTypeId], [null, 'uncategorized', null, null]);
     assert.notEqual(f1.updatedAt, '2000-01-01T00:00:00.000Z');
-    const handed = hooks.calls.filter((c) => c[0] === 'fundChanged').map((c) => [c[1], c[2].ownerId ?? null]);
-    assert.deepEqual(handed, [['f1', null], ['f2', null], ['f1', null], ['f2', null]]);
+    // Each delete hands its changed finds on as one change.
+    const handed = hooks.calls.filter((c) => c[0].startsWith('fund')).map((c) => c[1]);
+    assert.deepEqual(handed, [['f1', 'f2'], ['f1'], ['f2']]);
     const kinds = (await store.getChangesSince(0)).slice(-2).map((c) => `${c.kind}:${c.action}`);
     assert.deepEqual(kinds, ['owner:delete', 'category:delete'], 'an untracked Coin type delete is not journalled');
   });

@@ -29,6 +29,9 @@ export function recordingHooks(overrides = {}) {
     async fundChanged(id, find) {
       calls.push(['fundChanged', id, find]);
     },
+    async fundsChanged(ids) {
+      calls.push(['fundsChanged', ids]);
+    },
     async dataChanged(kind, id) {
       calls.push(['dataChanged', kind, id]);
     },

@@ -101,15 +101,22 @@ export async function readJson(root, path) {
   }
 }
 
-async function writeRaw(root, path, data) {
+// Writes a file. A file made new for this write (fresh) is removed again when the write fails:
+// an empty or cut file left behind would stand in the folder as if it were data.
+async function writeRaw(root, path, data, { fresh = false } = {}) {
   return writing(path, async () => {
     const handle = await fileHandle(root, path, true);
-    const writer = await handle.createWritable();
     try {
-      await writer.write(data);
-      await writer.close();
+      const writer = await handle.createWritable();
+      try {
+        await writer.write(data);
+        await writer.close();
+      } catch (error) {
+        await writer.abort?.().catch(() => {});
+        throw error;
+      }
     } catch (error) {
-      await writer.abort?.().catch(() => {});
+      if (fresh) await removeFile(root, path).catch(() => {});
       throw error;
     }
     return handle;
@@ -120,19 +127,17 @@ export async function writeText(root, path, text) {
   await writeRaw(root, path, text);
 }
 
-// Writes JSON with two-space indentation, reads it back and checks it. Returns what was read back.
-export async function writeJsonVerified(root, path, document) {
+// Writes JSON with two-space indentation, reads it back and compares it with what was written
+// (the text itself, so a large document is not parsed a second time). Returns the document.
+export async function writeJsonVerified(root, path, document, { fresh = false } = {}) {
   const text = JSON.stringify(document, null, 2);
   const size = new TextEncoder().encode(text).length;
-  const handle = await writeRaw(root, path, text);
+  const handle = await writeRaw(root, path, text, { fresh });
   const file = await writing(path, () => handle.getFile());
   const name = split(path).pop();
   if (file.size !== size) throw new Error(message('folder.fileSizeMismatch', { name }));
-  try {
-    return JSON.parse(await file.text());
-  } catch {
-    throw new Error(message('folder.jsonCheckFailed', { name }));
-  }
+  if ((await file.text()) !== text) throw new Error(message('folder.jsonCheckFailed', { name }));
+  return document;
 }
 
 export async function writeBlobVerified(root, path, blob) {

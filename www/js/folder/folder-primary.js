@@ -12,11 +12,11 @@ import { setStorageHooks } from '../store/storage-hooks.js';
 import { itemsOf, writeDataFiles } from './data-files.js';
 import { assertReadable, listJsonFiles, readJson, readText, removeFile, writeText } from './folder-files.js';
 import {
-  ensureBatchMaster, forgetFundManifest, FUNDS_DIR, readAllFinds, writeAllFinds, writeFindChange, writeRevision,
+  ensureBatchMaster, forgetFundManifest, FUNDS_DIR, readAllFinds, writeAllFinds, writeFindChanges, writeRevision,
 } from './fund-batches.js';
 import { createImageStore, IMAGE_MANIFEST } from './image-store.js';
 import { asideNotice, isUsableKey, setAsideInvalidKeys } from './invalid-keys.js';
-import { addPending, dropPending, getMeta, pendingChanges, removePending, setMeta } from './storage-meta.js';
+import { addPending, addPendingMany, dropPending, getMeta, pendingChanges, removePending, setMeta } from './storage-meta.js';
 import { logText } from '../ui/error-text.js';
 
 const STORE_OF = { fund: 'images', coin: 'coinImages' };
@@ -97,13 +97,19 @@ export function folderBlock() {
   return linkBlock;
 }
 
+// Writes the finds with these ids as the working copy holds them (absent ones as deleted), in
+// one change of the folder.
+async function writeFinds(ids) {
+  const finds = await transaction(await database(), ['funds'], 'readonly', (tx) => Promise.all(ids.map((id) => getOne(tx, 'funds', id))));
+  const state = await syncState();
+  const manifest = await ensureBatchMaster(root, { workingFinds: async () => (await workingCopy(['funds'])).funds, state });
+  await writeFindChanges(root, manifest, new Map(ids.map((id, i) => [String(id), finds[i] ?? null])), state);
+}
+
 // Runs one pending change against the folder; throws when it cannot be written now.
 async function writeChange(change) {
   if (change.type === 'fund') {
-    const find = await transaction(await database(), ['funds'], 'readonly', (tx) => getOne(tx, 'funds', change.id));
-    const state = await syncState();
-    const manifest = await ensureBatchMaster(root, { workingFinds: async () => (await workingCopy(['funds'])).funds, state });
-    await writeFindChange(root, manifest, change.id, find ?? null, state);
+    await writeFinds([change.id]);
   } else if (change.type === 'picture') {
     const name = STORE_OF[change.kind];
     const row = await transaction(await database(), [name], 'readonly', (tx) => getOne(tx, name, change.id));
@@ -171,40 +177,63 @@ async function writeAllDataFiles() {
 }
 
 
-// Writes one recorded change when the folder can be written; a failure keeps it pending.
-async function runChange(entry) {
+// Writes recorded changes when the folder can be written; a failure keeps them pending.
+async function runEntries(entries, write) {
   if (!(await canWrite())) {
     announce();
     return;
   }
   try {
-    await writeChange(entry);
-    if ((await removePending(entry)) === 0) announce();
+    await write();
+    if ((await removePending(entries)) === 0) announce();
   } catch (error) {
-    console.error(entry.type === 'fund' ? 'Quarnel Fund-Batch konnte nicht gespeichert werden.' : 'Quarnel Geräteordner: Hintergrundspeicherung fehlgeschlagen.', logText(error));
+    console.error(entries[0].type === 'fund' ? 'Quarnel Fund-Batch konnte nicht gespeichert werden.' : 'Quarnel Geräteordner: Hintergrundspeicherung fehlgeschlagen.', logText(error));
     announce();
   }
 }
 
-// Records the change (durably, before the caller's save returns), then writes it through the
-// queue when the folder can be written. The returned promise settles once this change's turn in
-// the queue is over, and never rejects.
-async function handOver(change, queueName) {
-  const entry = await addPending(change);
-  const run = () => runChange(entry);
-  // A failure never stops the queue: later changes still run.
-  const done = (queueName === 'find' ? findQueue : dataQueue).then(run, run).catch(() => {});
+const runChange = (entry) => runEntries([entry], () => writeChange(entry));
+
+// Runs work in a queue after what is already in it. A failure never stops the queue: later
+// changes still run. The returned promise settles once this turn is over, and never rejects.
+function inQueue(queueName, work) {
+  const done = (queueName === 'find' ? findQueue : dataQueue).then(work, work).catch(() => {});
   if (queueName === 'find') findQueue = done;
   else dataQueue = done;
   return done;
+}
+
+// Records the change (durably, before the caller's save returns), then writes it through the
+// queue when the folder can be written.
+async function handOver(change, queueName) {
+  const entry = await addPending(change);
+  return inQueue(queueName, () => runChange(entry));
+}
+
+// Changes of many finds: one pending entry each, recorded together, and one write of the folder
+// (each affected batch once, the manifest once).
+async function handOverFinds(ids) {
+  const entries = await addPendingMany(ids.map((id) => ({ type: 'fund', id: String(id) })));
+  return inQueue('find', () => runEntries(entries, () => writeFinds(entries.map((entry) => entry.id))));
 }
 
 // Writes every change that waits for the folder, oldest first. Returns how many remain.
 export async function replayPendingChanges() {
   if (!(await canWrite())) return (await pendingChanges()).length;
   const run = async () => {
+    // Waiting find changes go together, as one change of the folder.
+    const waiting = await pendingChanges();
+    const finds = waiting.filter((entry) => entry.type === 'fund');
+    if (finds.length) {
+      try {
+        await writeFinds(finds.map((entry) => entry.id));
+        await removePending(finds);
+      } catch (error) {
+        console.error('Quarnel Geräteordner: wartende Fundänderungen konnten nicht geschrieben werden.', logText(error));
+      }
+    }
     // One change that cannot be written does not hold back the others; it stays pending.
-    for (const entry of await pendingChanges()) {
+    for (const entry of waiting.filter((other) => other.type !== 'fund')) {
       try {
         await writeChange(entry);
         await removePending(entry);
@@ -284,6 +313,9 @@ const hooks = {
   // only in the working copy: the engine may discard its whole database after a crash.
   async fundChanged(id) {
     await handOver({ type: 'fund', id }, 'find');
+  },
+  async fundsChanged(ids) {
+    await handOverFinds(ids);
   },
   async dataChanged() {
     await scheduleDataWrite();

@@ -69,13 +69,10 @@ function remember(file, items) {
 
 async function writeBatch(root, items, position) {
   const file = batchFileName(position);
-  const readBack = await writeJsonVerified(root, `${FUNDS_DIR}/${file}`, {
-    format: 'quarnel-fund-batch', version: 1, updatedAt: new Date().toISOString(), file, count: items.length, items,
-  });
-  if (!isValidBatch(readBack) || readBack.items.length !== items.length) {
-    throw new Error(message('folder.batchCountMismatch', { name: file }));
-  }
-  remember(file, readBack.items);
+  const batch = { format: 'quarnel-fund-batch', version: 1, updatedAt: new Date().toISOString(), file, count: items.length, items };
+  if (!isValidBatch(batch)) throw new Error(message('folder.batchCountMismatch', { name: file }));
+  await writeJsonVerified(root, `${FUNDS_DIR}/${file}`, batch, { fresh: true });
+  remember(file, items);
   return { file, ids: items.map((find) => String(find.id)), count: items.length };
 }
 
@@ -273,49 +270,70 @@ function isNewer(inFolder, find) {
   return Number.isFinite(folderTime) && Number.isFinite(ownTime) && folderTime > ownTime;
 }
 
-// Writes one find change: find is the stored find, or null when it was deleted.
-export async function writeFindChange(root, manifest, id, find, state) {
-  const key = String(id);
+// Writes changes of finds: changes maps each find id to the stored find, or null when it was
+// deleted. Every affected batch is written once under a new name, then the manifest once: until
+// the manifest is written nothing of the change is visible, afterwards all of it is.
+export async function writeFindChanges(root, manifest, changes, state) {
   const batches = manifest.batches.map((entry) => ({ ...entry, ids: [...entry.ids] }));
-  const index = batches.findIndex((entry) => entry.ids.includes(key));
-  const readItems = async (entry) => {
-    if (known.root === root && recentBatches.has(entry.file)) return [...recentBatches.get(entry.file)];
-    return readBatchItems(root, entry.file);
+  const batchOf = new Map();
+  batches.forEach((entry, index) => entry.ids.forEach((id) => batchOf.set(id, index)));
+  const edited = new Map();
+  const itemsAt = async (index) => {
+    if (!edited.has(index)) {
+      const entry = batches[index];
+      const cached = known.root === root && recentBatches.get(entry.file);
+      edited.set(index, cached ? [...cached] : [...(await readBatchItems(root, entry.file))]);
+    }
+    return edited.get(index);
   };
-  if (!find) {
-    if (index < 0) return manifest;
-    const items = (await readItems(batches[index])).filter((item) => String(item.id) !== key);
-    if (items.length) batches[index] = await writeBatch(root, items, index + 1);
-    else batches.splice(index, 1);
-  } else if (index >= 0) {
-    const items = await readItems(batches[index]);
+  const added = [];
+  for (const [id, find] of changes) {
+    const key = String(id);
+    const index = batchOf.get(key);
+    if (index === undefined) {
+      if (find) added.push(find);
+      continue;
+    }
+    const items = await itemsAt(index);
     const at = items.findIndex((item) => String(item.id) === key);
     if (at < 0) throw new Error(message('folder.findMissingInBatch', { id: key }));
+    if (!find) items.splice(at, 1);
     // Another device may have saved this find later; its version is kept, and the next refill
     // brings it into the working copy.
-    if (isNewer(items[at], find)) {
-      console.warn('Quarnel Geräteordner: neuere Fassung im Ordner bleibt erhalten.', key);
-      return manifest;
-    }
-    items[at] = find;
-    batches[index] = await writeBatch(root, items, index + 1);
-  } else {
-    const roomy = batches.findIndex((entry) => entry.count < BATCH_SIZE);
-    // A batch that cannot be read takes no new find; the find starts a batch of its own.
-    const roomyItems = roomy >= 0 ? await readItems(batches[roomy]).catch((error) => {
-      console.warn('Quarnel Geräteordner: Batch nicht lesbar, neuer Fund kommt in einen eigenen Batch.', logText(error));
-      return null;
-    }) : null;
-    if (roomyItems) batches[roomy] = await writeBatch(root, [...roomyItems, find], roomy + 1);
-    else batches.push(await writeBatch(root, [find], batches.length + 1));
+    else if (isNewer(items[at], find)) console.warn('Quarnel Geräteordner: neuere Fassung im Ordner bleibt erhalten.', key);
+    else items[at] = find;
   }
-  const next = makeManifest(batches, state?.revision);
-  await writeManifestChecked(root, next);
+  // New finds fill batches with room first; a batch that cannot be read takes none.
+  for (let index = 0; index < batches.length && added.length; index += 1) {
+    const size = edited.has(index) ? edited.get(index).length : batches[index].count;
+    if (size >= BATCH_SIZE) continue;
+    const items = await itemsAt(index).catch((error) => {
+      console.warn('Quarnel Geräteordner: Batch nicht lesbar, neue Funde kommen in eigene Batches.', logText(error));
+      return null;
+    });
+    if (items) items.push(...added.splice(0, BATCH_SIZE - items.length));
+  }
+  if (!edited.size && !added.length) return manifest;
+  const next = [];
+  for (const [index, entry] of batches.entries()) {
+    if (!edited.has(index)) next.push(entry);
+    else if (edited.get(index).length) next.push(await writeBatch(root, edited.get(index), index + 1));
+  }
+  for (let start = 0; start < added.length; start += BATCH_SIZE) {
+    next.push(await writeBatch(root, added.slice(start, start + BATCH_SIZE), next.length + 1));
+  }
+  const written = makeManifest(next, state?.revision);
+  await writeManifestChecked(root, written);
   await writeRevision(root, state);
   // The files this change replaced, and any left by a write cut off earlier, go now; the data is
   // valid whatever happens to them.
-  await removeUnlisted(root, next).catch((error) => {
+  await removeUnlisted(root, written).catch((error) => {
     console.warn('Quarnel Geräteordner: alte Batch-Dateien konnten nicht entfernt werden.', logText(error));
   });
-  return next;
+  return written;
+}
+
+// Writes one find change: find is the stored find, or null when it was deleted.
+export function writeFindChange(root, manifest, id, find, state) {
+  return writeFindChanges(root, manifest, new Map([[String(id), find]]), state);
 }

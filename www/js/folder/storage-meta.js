@@ -37,25 +37,32 @@ const sameThing = (a, b) => thingType(a.type) === thingType(b.type) && (a.kind ?
 
 let sequence = 0;
 
-// Records a change, and that the folder is behind, before it is written to the folder (on disk
-// before this resolves); returns the entry to clear afterwards.
-export async function addPending(change) {
-  const entry = { ...change, seq: `${Date.now()}-${(sequence += 1)}` };
+// Records changes, and that the folder is behind, before they are written to the folder (on disk
+// before this resolves); returns the entries to clear afterwards, one per change, in one write.
+export async function addPendingMany(changes) {
+  const entries = changes.map((change) => ({ ...change, seq: `${Date.now()}-${(sequence += 1)}` }));
   await transaction(await open(), ['meta'], 'readwrite', async (tx) => {
     const store = tx.objectStore('meta');
     const list = (await request(store.get('pendingChanges')))?.value ?? [];
-    store.put({ key: 'pendingChanges', value: [...list.filter((other) => !sameThing(other, entry)), entry] });
+    const kept = list.filter((other) => !entries.some((entry) => sameThing(other, entry)));
+    store.put({ key: 'pendingChanges', value: [...kept, ...entries] });
     store.put({ key: 'folderPrimaryDirty', value: true });
   });
-  return entry;
+  return entries;
 }
 
-// Clears an entry once its write has reached the folder; a newer change of the same thing
+export async function addPending(change) {
+  return (await addPendingMany([change]))[0];
+}
+
+// Clears entries once their write has reached the folder; a newer change of the same thing
 // (another seq) stays. A clear that is lost only repeats a write, so it need not wait for the disk.
-export async function removePending(entry) {
+// Returns how many entries remain.
+export async function removePending(entries) {
+  const done = new Set((Array.isArray(entries) ? entries : [entries]).map((entry) => entry.seq));
   return transaction(await open(), ['meta'], 'readwrite', async (tx) => {
     const store = tx.objectStore('meta');
-    const list = ((await request(store.get('pendingChanges')))?.value ?? []).filter((other) => other.seq !== entry.seq);
+    const list = ((await request(store.get('pendingChanges')))?.value ?? []).filter((other) => !done.has(other.seq));
     store.put({ key: 'pendingChanges', value: list });
     if (!list.length) store.put({ key: 'folderPrimaryDirty', value: false });
     return list.length;

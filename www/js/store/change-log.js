@@ -1,44 +1,81 @@
-// After a write has committed: one journal entry, then the change is handed on to the primary
-// copy. A failing hand-on does not undo the local change; the primary copy's own queue or dirty
-// flag records that it is behind.
+// After a write has committed: journal entries, then the change is handed on to the primary copy
+// and announced to the page. A failing hand-on does not undo the local change; the primary copy's
+// own queue or dirty flag records that it is behind.
 import { database } from './db-core.js';
-import { appendChange } from './journal.js';
+import { appendChanges } from './journal.js';
 import { storageHooks } from './storage-hooks.js';
 import { logText } from '../ui/error-text.js';
 
-async function handOn(kind, id, find) {
+// Every committed change leaves the store through announce: listeners hear which records of
+// which kind changed, { kind, action, ids }. Data replaced as a whole (a refill from the primary
+// copy, a restore) is announced as { kind: 'all' }.
+const listeners = new Set();
+
+export function onStoreChanged(listener) {
+  listeners.add(listener);
+  return () => listeners.delete(listener);
+}
+
+export function announceStoreChange(change) {
+  for (const listener of listeners) {
+    try {
+      listener(change);
+    } catch (error) {
+      console.error('[Store] Änderung konnte nicht gemeldet werden:', logText(error));
+    }
+  }
+}
+
+async function handOn(work) {
   try {
-    if (kind === 'fund') await storageHooks().fundChanged(id, find ?? null);
-    else await storageHooks().dataChanged(kind, id);
+    await work(storageHooks());
   } catch (error) {
     console.warn('[Store] Änderung konnte nicht an den Primärspeicher übergeben werden:', logText(error));
   }
 }
 
-// Journals one change and hands it on; returns the new revision.
-// The change itself is committed already: it is handed on even when its journal entry fails,
-// and the journal's failure is reported afterwards.
-export async function recordChange(kind, action, id, { find = null, coinTypeId, role } = {}) {
-  let entry = null;
+// Journals changes of one kind and hands them on as one; returns the new revisions.
+// The changes themselves are committed already: they are handed on even when the journal write
+// fails, and the journal's failure is reported afterwards.
+async function record(kind, action, ids, { find = null, ...extra } = {}) {
+  let entries = null;
   let failure = null;
   try {
-    entry = await appendChange(await database(), { kind, action, id, coinTypeId, role });
+    entries = await appendChanges(await database(), ids.map((id) => ({ kind, action, id, ...extra })));
   } catch (error) {
     failure = error;
     console.error('[Store] Änderung konnte nicht ins Änderungsprotokoll geschrieben werden:', logText(error));
   }
-  await handOn(kind, id, action === 'delete' ? null : find);
+  if (kind === 'fund') await handOn((hooks) => (ids.length === 1 ? hooks.fundChanged(ids[0], action === 'delete' ? null : find) : hooks.fundsChanged(ids)));
+  else await handOn((hooks) => hooks.dataChanged(kind, ids[0]));
+  announceStoreChange({ kind, action, ids: ids.map(String) });
   if (failure) throw failure;
-  return entry.revision;
+  return entries.map((entry) => entry.revision);
 }
 
-// Finds changed as a side effect of another change (a deleted category, Owner or Coin type):
-// the primary copy must not keep their old links.
+// Journals one change and hands it on; returns the new revision.
+export async function recordChange(kind, action, id, { find = null, coinTypeId, role } = {}) {
+  const extra = kind === 'coinImage' ? { coinTypeId, role } : {};
+  return (await record(kind, action, [id], { find, ...extra }))[0];
+}
+
+// Journals changes of many finds (one entry each) and hands them on as one change.
+export async function recordFindChanges(action, ids) {
+  if (!ids.length) return [];
+  return record('fund', action, ids);
+}
+
+// Finds changed as a side effect of another change (a deleted category, Owner or Coin type, a
+// migration): the primary copy must not keep their old links. Handed on as one change.
 export async function handOnChangedFinds(finds) {
-  for (const find of finds) await handOn('fund', find.id, find);
+  if (!finds.length) return;
+  const ids = finds.map((find) => String(find.id));
+  await handOn((hooks) => hooks.fundsChanged(ids));
+  announceStoreChange({ kind: 'fund', action: 'save', ids });
 }
 
 // A change that is not journalled but must still reach the primary copy.
-export function handOnData(kind, id) {
-  return handOn(kind, id);
+export async function handOnData(kind, id) {
+  await handOn((hooks) => hooks.dataChanged(kind, id));
+  announceStoreChange(kind === 'restore' ? { kind: 'all' } : { kind, action: 'save', ids: id === null || id === undefined ? [] : [String(id)] });
 }

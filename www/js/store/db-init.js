@@ -1,6 +1,7 @@
 // Preparation of the store at start: defaults, the sync state and the migrations of older data.
 import { ACTUAL_MEASUREMENTS, coinImageRole, coinTypeFromCoinData, coinTypeSourceKey, getCoinData, hasCoinData } from './coin-records.js';
 import { canonicalCoinImageRow } from './db-images.js';
+import { handOnChangedFinds, handOnData } from './change-log.js';
 import { database, getAll, getOne, transaction } from './db-core.js';
 import { readSyncState } from './journal.js';
 import { DEFAULT_CATEGORIES, effectiveSettings, fixedDefaultCategories, isAbsent, isFixedCategory, nowIso } from './records.js';
@@ -37,7 +38,7 @@ function hasUnreadableName(category) {
 // Older data had sub-categories below "coins"; they are folded into "coins" or
 // "coin-unreadable".
 async function migrateCoinSubCategories(db) {
-  await transaction(db, ['categories', 'funds'], 'readwrite', async (tx) => {
+  return transaction(db, ['categories', 'funds'], 'readwrite', async (tx) => {
     const categories = await getAll(tx, 'categories');
     const byId = new Map(categories.map((category) => [category.id, category]));
     const targets = new Map();
@@ -56,18 +57,25 @@ async function migrateCoinSubCategories(db) {
         current = isAbsent(current.parentId) ? null : byId.get(current.parentId);
       }
     }
-    if (!targets.size) return;
+    if (!targets.size) return { finds: [], categories: false };
     for (const categoryId of targets.keys()) tx.objectStore('categories').delete(categoryId);
+    const moved = [];
     for (const find of await getAll(tx, 'funds')) {
       const target = targets.get(find.categoryId);
-      if (target) tx.objectStore('funds').put({ ...find, categoryId: target, updatedAt: find.updatedAt || nowIso() });
+      if (!target) continue;
+      const row = { ...find, categoryId: target, updatedAt: find.updatedAt || nowIso() };
+      tx.objectStore('funds').put(row);
+      moved.push(row);
     }
+    return { finds: moved, categories: true };
   });
 }
 
 // Every find with coin data is linked to a Coin type, which is created when missing.
 async function migrateCoinTypes(db) {
-  await transaction(db, ['funds', 'coinTypes'], 'readwrite', async (tx) => {
+  return transaction(db, ['funds', 'coinTypes'], 'readwrite', async (tx) => {
+    const linked = [];
+    let createdTypes = false;
     const types = new Map();
     for (const type of await getAll(tx, 'coinTypes')) {
       types.set(!isAbsent(type.sourceKey) ? type.sourceKey : (coinTypeSourceKey(type) || type.id), type);
@@ -81,6 +89,7 @@ async function migrateCoinTypes(db) {
         type = wanted;
         tx.objectStore('coinTypes').put(type);
         types.set(type.sourceKey, type);
+        createdTypes = true;
       }
       let changed = false;
       if (isAbsent(find.coinTypeId)) {
@@ -93,8 +102,12 @@ async function migrateCoinTypes(db) {
           changed = true;
         }
       }
-      if (changed) tx.objectStore('funds').put(find);
+      if (changed) {
+        tx.objectStore('funds').put(find);
+        linked.push(find);
+      }
     }
+    return { finds: linked, coinTypes: createdTypes };
   });
 }
 
@@ -167,8 +180,13 @@ export async function initDB() {
   const db = await database();
   await prepareDefaults(db);
   await transaction(db, ['syncMeta'], 'readwrite', (tx) => readSyncState(tx));
-  await migrateCoinSubCategories(db);
-  await migrateCoinTypes(db);
+  const folded = await migrateCoinSubCategories(db);
+  const linked = await migrateCoinTypes(db);
+  // What the migrations changed reaches the primary copy before it refills the working copy, so
+  // the refill reads it back instead of the older form.
+  await handOnChangedFinds([...folded.finds, ...linked.finds]);
+  if (folded.categories) await handOnData('category', null);
+  if (linked.coinTypes) await handOnData('coinType', null);
   await storageHooks().refillAtStart();
   if (!isDriveMaster()) await migrateCoinImages(db);
   await storageHooks().afterInit();

@@ -2,7 +2,7 @@
 import { message } from '../i18n/message.js';
 import { ACTUAL_MEASUREMENTS, coinTypeFromCoinData, coinTypeSourceKey, getCoinData, hasCoinData } from './coin-records.js';
 import { database, getAll, getOne, request, transaction } from './db-core.js';
-import { handOnChangedFinds, handOnData, recordChange } from './change-log.js';
+import { handOnChangedFinds, handOnData, recordChange, recordFindChanges } from './change-log.js';
 import {
   DEFAULT_SETTINGS, assertOwnData, effectiveSettings, fundDateTime, isAbsent, isFixedCategory, nowIso,
   withFixedCategoryRules,
@@ -178,7 +178,8 @@ export async function linkCoinType(tx, find) {
   return created;
 }
 
-export async function saveFund(find) {
+// The row a find is stored as: its derived time, its coin measurements, its first title.
+function findRow(find) {
   assertOwnData(find);
   const row = { ...find, fundDateTime: fundDateTime(find) };
   const coin = getCoinData(row);
@@ -188,6 +189,11 @@ export async function saveFund(find) {
   if (row.title === 'Unbekannter Fund' && !isAbsent(row.sourceFilename) && row.createdAt && row.createdAt === row.updatedAt) {
     row.title = 'Neuer Fund';
   }
+  return row;
+}
+
+export async function saveFund(find) {
+  const row = findRow(find);
   const createdType = await transaction(await database(), ['funds', 'coinTypes'], 'readwrite', async (tx) => {
     const created = isAbsent(row.coinTypeId) && hasCoinData(row) ? await linkCoinType(tx, row) : false;
     tx.objectStore('funds').put(row);
@@ -208,4 +214,36 @@ export async function deleteFund(id) {
     for (const key of keys) tx.objectStore('images').delete(key);
   });
   return recordChange('fund', 'delete', id);
+}
+
+// Saves many finds at once: one transaction, one journal entry each, and one change for the
+// primary copy (each affected batch of the device folder is written once).
+export async function saveFunds(finds) {
+  const rows = finds.map(findRow);
+  const createdTypes = await transaction(await database(), ['funds', 'coinTypes'], 'readwrite', async (tx) => {
+    const created = [];
+    for (const row of rows) {
+      if (isAbsent(row.coinTypeId) && hasCoinData(row) && (await linkCoinType(tx, row))) created.push(row.coinTypeId);
+      tx.objectStore('funds').put(row);
+    }
+    return created;
+  });
+  for (const id of new Set(createdTypes)) await recordChange('coinType', 'save', id);
+  await recordFindChanges('save', rows.map((row) => row.id));
+  return rows;
+}
+
+// Deletes many finds with their pictures, as one change for the primary copy.
+export async function deleteFunds(ids) {
+  ids.forEach(assertOwnData);
+  const images = await read('images', (tx) => Promise.all(ids.map((id) => request(tx.objectStore('images').index('fundId').getAll(id)))));
+  for (const image of images.flat()) await storageHooks().deletePicture(image, 'fund');
+  await transaction(await database(), ['funds', 'images'], 'readwrite', async (tx) => {
+    for (const id of ids) {
+      tx.objectStore('funds').delete(id);
+      const keys = await request(tx.objectStore('images').index('fundId').getAllKeys(id));
+      for (const key of keys) tx.objectStore('images').delete(key);
+    }
+  });
+  return recordFindChanges('delete', ids);
 }

@@ -81,23 +81,35 @@ async function newestRevision(tx) {
   return Number.isInteger(cursor?.key) ? cursor.key : 0;
 }
 
-// Adds one journal entry with the next revision and returns the entry. The revision never falls
-// back below an entry that exists: a state set lower from elsewhere must not collide with it.
-export function appendChange(db, { kind, action, id, coinTypeId, role }) {
+// Adds journal entries with the following revisions, in one transaction, and returns them. The
+// revision never falls back below an entry that exists: a state set lower from elsewhere must not
+// collide with it.
+export function appendChanges(db, changes) {
   return transaction(db, ['syncMeta', 'changes'], 'readwrite', async (tx) => {
     const state = await readSyncState(tx);
-    state.revision = Math.max(Number.isInteger(state.revision) ? state.revision : 0, await newestRevision(tx)) + 1;
+    let revision = Math.max(Number.isInteger(state.revision) ? state.revision : 0, await newestRevision(tx));
+    const timestamp = nowIso();
+    const entries = changes.map(({ kind, action, id, coinTypeId, role }) => {
+      revision += 1;
+      const entry = { revision, kind, action, id: String(id) };
+      if (kind === 'coinImage') {
+        entry.coinTypeId = coinTypeId ?? null;
+        entry.role = role ?? null;
+      }
+      entry.timestamp = timestamp;
+      entry.deviceId = state.deviceId;
+      tx.objectStore('changes').add(entry);
+      return entry;
+    });
+    state.revision = revision;
     writeSyncState(tx, state);
-    const entry = { revision: state.revision, kind, action, id: String(id) };
-    if (kind === 'coinImage') {
-      entry.coinTypeId = coinTypeId ?? null;
-      entry.role = role ?? null;
-    }
-    entry.timestamp = nowIso();
-    entry.deviceId = state.deviceId;
-    tx.objectStore('changes').add(entry);
-    return entry;
+    return entries;
   });
+}
+
+// Adds one journal entry with the next revision and returns the entry.
+export async function appendChange(db, change) {
+  return (await appendChanges(db, [change]))[0];
 }
 
 export function getChangesSince(db, revision) {

@@ -16,8 +16,10 @@ const LOCAL_ONLY = Object.freeze({
   },
   // Removes the picture of a row (an image or a coin picture) from the primary copy.
   async deletePicture() {},
-  // After the journal entry of a find change: find is null when it was deleted.
+  // After the journal entry of a find change (saved or deleted: the working copy tells which).
   async fundChanged() {},
+  // After the journal entries of changes to many finds at once: one change for the primary copy.
+  async fundsChanged() {},
   // After the journal entry of any other change.
   async dataChanged() {},
   async waitForPendingFundWrites() {},
