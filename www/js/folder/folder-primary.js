@@ -9,12 +9,13 @@ import { adoptRevision, readSyncState, writeSyncState } from '../store/journal.j
 import { DEFAULT_CATEGORIES, DEFAULT_SETTINGS, effectiveSettings, isAbsent, isFixedCategory, makeUUID, nowIso } from '../store/records.js';
 import { isDriveMaster, isLocalMaster } from '../store/storage-context.js';
 import { setStorageHooks } from '../store/storage-hooks.js';
-import { itemsOf, writeDataFiles } from './data-files.js';
+import { readDataLists, recordsSetAside, writeDataFiles } from './data-files.js';
 import { assertReadable, listJsonFiles, readJson, readText, removeFile, writeText } from './folder-files.js';
 import {
   ensureBatchMaster, forgetFundManifest, FUNDS_DIR, readAllFinds, writeAllFinds, writeFindChanges, writeRevision,
 } from './fund-batches.js';
-import { createImageStore, IMAGE_MANIFEST } from './image-store.js';
+import { createImageStore } from './image-store.js';
+import { PATHS } from './folder-layout.js';
 import { asideNotice, isUsableKey, setAsideInvalidKeys } from './invalid-keys.js';
 import { addPending, addPendingMany, dropPending, getMeta, pendingChanges, removePending, setMeta } from './storage-meta.js';
 import { logText } from '../ui/error-text.js';
@@ -133,23 +134,12 @@ async function writeChange(change) {
   }
 }
 
-// The records without a usable id in the folder's data files (a file that cannot be read has
-// none to keep: the refill stops on it before anything is written).
-async function recordsSetAside() {
-  const aside = {};
-  for (const [name, file, format] of [['coinTypes', 'coin-types.json', 'quarnel-coin-types'], ['categories', 'categories.json', 'quarnel-categories'], ['owners', 'owners.json', 'quarnel-owners']]) {
-    const document = await readJson(root, `Quarnel/data/${file}`).catch(() => null);
-    aside[name] = itemsOf(document, format).filter((row) => !isUsableKey(row?.id));
-  }
-  return aside;
-}
-
 // What the user is told about records of the folder that the working copy could not take
 // (empty when there are none, or the folder cannot be read now).
 export async function folderNotice() {
   if (!enabled || !root || !(await hasPermission(root, 'read'))) return '';
   try {
-    const aside = await recordsSetAside();
+    const aside = await recordsSetAside(root);
     await images.load();
     const pictures = (kind) => images.entries(kind).filter((entry) => !isUsableKey(entry?.id)).map((entry) => entry.meta ?? entry);
     return asideNotice({
@@ -166,7 +156,7 @@ async function writeAllDataFiles() {
   const fundCount = await transaction(await database(), ['funds'], 'readonly', (tx) => request(tx.objectStore('funds').count()));
   const settings = effectiveSettings(data.settings.find((row) => row.key === 'app')?.value);
   // Records the working copy could not take stay in their files as they were.
-  const aside = await recordsSetAside();
+  const aside = await recordsSetAside(root);
   await writeDataFiles(root, {
     coinTypes: [...data.coinTypes, ...aside.coinTypes],
     categories: [...data.categories, ...aside.categories],
@@ -331,7 +321,7 @@ const hooks = {
     if (!enabled || !root || (await pendingChanges()).length) return false;
     try {
       await assertReadable(root);
-      return (await readJson(root, 'Quarnel/data/funds-manifest.json')) !== null;
+      return (await readJson(root, PATHS.fundManifest)) !== null;
     } catch {
       return false;
     }
@@ -392,9 +382,8 @@ export function isFolderPrimaryEnabled() {
 
 // Files whose presence means the folder holds a data set (revision.json may be lost on its own).
 const DATA_SET_FILES = [
-  'Quarnel/data/revision.json', 'Quarnel/data/funds-manifest.json', 'Quarnel/data-manifest.json', 'Quarnel/data/funds.json',
-  'Quarnel/data/categories.json', 'Quarnel/data/owners.json', 'Quarnel/data/coin-types.json', 'Quarnel/data/settings.json',
-  IMAGE_MANIFEST,
+  PATHS.revision, PATHS.fundManifest, PATHS.dataManifest, PATHS.oldFunds, PATHS.categories, PATHS.owners, PATHS.coinTypes,
+  PATHS.settings, PATHS.imageManifest,
 ];
 
 // Whether the folder holds a data set: any of its data files or a find file. A folder that cannot
@@ -409,7 +398,7 @@ export async function folderHoldsData(handle = root) {
 
 // The folder's revision; a lost revision.json is written again from the find manifest's.
 async function folderRevision(manifest, state) {
-  const stored = await readJson(root, 'Quarnel/data/revision.json');
+  const stored = await readJson(root, PATHS.revision);
   if (Number.isInteger(stored?.revision)) return stored.revision;
   const revision = Number.isInteger(manifest?.revision) ? manifest.revision : 0;
   if (stored === null && (await canWrite())) await writeRevision(root, { ...state, revision });
@@ -425,25 +414,6 @@ async function imageRowsFromManifest(kind) {
     mimeType: entry.mimeType,
     folderFile: entry.file,
   }));
-}
-
-// The folder's Coin types, categories and Owners. A damaged file stops the caller; a missing one
-// counts as empty only when the data manifest does not say it held something.
-async function readDataLists(handle) {
-  const listed = (await readJson(handle, 'Quarnel/data-manifest.json').catch(() => null))?.counts ?? {};
-  const list = async (file, format, countKey) => {
-    const document = await readJson(handle, `Quarnel/data/${file}`);
-    if (document === undefined || (document !== null && document.format !== format)) {
-      throw new Error(message('folder.jsonCheckFailed', { name: file }));
-    }
-    if (document === null && (listed[countKey] ?? 0) > 0) throw new Error(message('folder.readFailed', { path: file, reason: countKey }));
-    return itemsOf(document, format);
-  };
-  return {
-    coinTypes: await list('coin-types.json', 'quarnel-coin-types', 'coinTypes'),
-    categories: await list('categories.json', 'quarnel-categories', 'categories'),
-    owners: await list('owners.json', 'quarnel-owners', 'owners'),
-  };
 }
 
 // Fills the working copy from the folder unless it is already current. Errors are returned.
@@ -474,7 +444,7 @@ export async function refillWorkingCopy() {
 
     const finds = await readAllFinds(root, manifest);
     const { coinTypes, categories, owners } = await readDataLists(root);
-    const settingsFile = await readJson(root, 'Quarnel/data/settings.json');
+    const settingsFile = await readJson(root, PATHS.settings);
     if (settingsFile === undefined) throw new Error(message('folder.jsonCheckFailed', { name: 'settings.json' }));
     // One record the working copy cannot hold must not cost the user the whole folder.
     const lists = {
@@ -596,8 +566,8 @@ async function recordsToCarry(handle, finds, data) {
 // Adds carried records to the folder's data files, keeping its settings and revision.
 async function writeCarriedRecords({ lists, carried }) {
   if (!Object.values(carried).some((rows) => rows.length)) return;
-  const settingsFile = await readJson(root, 'Quarnel/data/settings.json');
-  const revision = await readJson(root, 'Quarnel/data/revision.json');
+  const settingsFile = await readJson(root, PATHS.settings);
+  const revision = await readJson(root, PATHS.revision);
   const manifest = await ensureBatchMaster(root, { state: await syncState() });
   await writeDataFiles(root, {
     coinTypes: [...lists.coinTypes, ...carried.coinTypes],
@@ -740,7 +710,7 @@ export async function fixWriteAccess() {
     announce();
     throw new Error(linkBlock);
   }
-  const probe = 'Quarnel/.quarnel-write-test.tmp';
+  const probe = PATHS.writeTest;
   const text = `Quarnel write test ${Date.now()}`;
   await writeText(handle, probe, text);
   if ((await readText(handle, probe)) !== text) throw new Error(message('folder.writeCheckFailed'));

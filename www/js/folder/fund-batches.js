@@ -4,12 +4,13 @@
 import { message } from '../i18n/message.js';
 import { listJsonFiles, readJson, removeFile, writeJsonVerified } from './folder-files.js';
 import { logText } from '../ui/error-text.js';
+import { FORMATS, PATHS } from './folder-layout.js';
 
 export const BATCH_SIZE = 200;
-export const FUNDS_DIR = 'Quarnel/data/funds';
-export const FUND_MANIFEST = 'Quarnel/data/funds-manifest.json';
-const OLD_FUNDS_FILE = 'Quarnel/data/funds.json';
-const REVISION_FILE = 'Quarnel/data/revision.json';
+export const FUNDS_DIR = PATHS.funds;
+const FUND_MANIFEST = PATHS.fundManifest;
+const OLD_FUNDS_FILE = PATHS.oldFunds;
+const REVISION_FILE = PATHS.revision;
 
 const randomPart = () => Array.from({ length: 6 }, () => Math.floor(Math.random() * 36).toString(36)).join('');
 
@@ -18,7 +19,7 @@ export function batchFileName(position, now = Date.now()) {
 }
 
 export function isValidFundManifest(manifest) {
-  if (!manifest || manifest.format !== 'quarnel-fund-batches' || !Array.isArray(manifest.batches) || manifest.batchSize !== BATCH_SIZE) return false;
+  if (!manifest || manifest.format !== FORMATS.fundManifest.format || !Array.isArray(manifest.batches) || manifest.batchSize !== BATCH_SIZE) return false;
   const seen = new Set();
   let total = 0;
   for (const entry of manifest.batches) {
@@ -34,7 +35,7 @@ export function isValidFundManifest(manifest) {
 }
 
 export function isValidBatch(batch) {
-  if (!batch || batch.format !== 'quarnel-fund-batch' || !Array.isArray(batch.items) || batch.items.length > BATCH_SIZE) return false;
+  if (!batch || batch.format !== FORMATS.fundBatch.format || !Array.isArray(batch.items) || batch.items.length > BATCH_SIZE) return false;
   const seen = new Set();
   for (const find of batch.items) {
     const id = find?.id === undefined || find?.id === null ? '' : String(find.id);
@@ -46,8 +47,7 @@ export function isValidBatch(batch) {
 
 export function makeManifest(batches, revision) {
   return {
-    format: 'quarnel-fund-batches',
-    version: 2,
+    ...FORMATS.fundManifest,
     batchSize: BATCH_SIZE,
     updatedAt: new Date().toISOString(),
     revision: revision ?? 0,
@@ -69,7 +69,7 @@ function remember(file, items) {
 
 async function writeBatch(root, items, position) {
   const file = batchFileName(position);
-  const batch = { format: 'quarnel-fund-batch', version: 1, updatedAt: new Date().toISOString(), file, count: items.length, items };
+  const batch = { ...FORMATS.fundBatch, updatedAt: new Date().toISOString(), file, count: items.length, items };
   if (!isValidBatch(batch)) throw new Error(message('folder.batchCountMismatch', { name: file }));
   await writeJsonVerified(root, `${FUNDS_DIR}/${file}`, batch, { fresh: true });
   remember(file, items);
@@ -81,10 +81,12 @@ async function writeBatch(root, items, position) {
 export async function writeRevision(root, state, { fullWrite = false } = {}) {
   const stored = (await readJson(root, REVISION_FILE).catch(() => null))?.revision;
   const revision = Math.max(Number.isInteger(state?.revision) ? state.revision : 0, Number.isInteger(stored) ? stored : 0);
-  const storage = fullWrite ? { version: 2, fundFiles: true } : { version: 3, fundStorage: 'batches-200', fundBatchSize: BATCH_SIZE };
+  const storage = fullWrite
+    ? { version: FORMATS.revisionFull.version, fundFiles: true }
+    : { version: FORMATS.revisionBatches.version, fundStorage: 'batches-200', fundBatchSize: BATCH_SIZE };
   const { version, ...rest } = storage;
   await writeJsonVerified(root, REVISION_FILE, {
-    format: 'quarnel-revision', version, createdAt: new Date().toISOString(), revision,
+    format: FORMATS.revisionBatches.format, version, createdAt: new Date().toISOString(), revision,
     deviceId: state?.deviceId ?? '', deviceName: state?.deviceName ?? '', ...rest,
   });
   return revision;
@@ -94,7 +96,7 @@ export async function writeRevision(root, state, { fullWrite = false } = {}) {
 export function batchDamage(document) {
   if (document === null) return message('folder.cause.notFound');
   if (document === undefined) return message('folder.damage.notJson');
-  if (document?.format !== 'quarnel-fund-batch') return message('folder.damage.format', { format: String(document?.format ?? '') });
+  if (document?.format !== FORMATS.fundBatch.format) return message('folder.damage.format', { format: String(document?.format ?? '') });
   if (!isValidBatch(document)) return message('folder.damage.items');
   return null;
 }
@@ -180,7 +182,7 @@ export async function readFundManifest(root) {
   return manifest;
 }
 
-const isPerFindFile = (document) => document?.format === 'quarnel-fund' && !!document.value
+const isPerFindFile = (document) => document?.format === FORMATS.perFind.format && !!document.value
   && String(document.id) === String(document.value.id);
 
 // What the batch folder holds besides a valid manifest: batch files, and older per-find files.

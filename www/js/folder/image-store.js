@@ -3,9 +3,10 @@
 import { message } from '../i18n/message.js';
 import { readFile, readJson, removeFile, writeBlobVerified, writeJsonVerified } from './folder-files.js';
 import { logText } from '../ui/error-text.js';
+import { FORMATS, PATHS } from './folder-layout.js';
 
-export const IMAGE_MANIFEST = 'Quarnel/images-manifest.json';
-const FOLDERS = { fund: 'Quarnel/fund-images', coin: 'Quarnel/coin-images' };
+export const IMAGE_MANIFEST = PATHS.imageManifest;
+const FOLDERS = { fund: PATHS.fundImages, coin: PATHS.coinImages };
 const LISTS = { fund: 'fundImages', coin: 'coinImages' };
 
 export function pictureFileName(id, mimeType) {
@@ -27,7 +28,7 @@ function uniqueFileName(list, id, mimeType) {
 
 function emptyManifest() {
   const now = new Date().toISOString();
-  return { format: 'quarnel-folder-images', version: 2, createdAt: now, updatedAt: now, source: 'folder-primary', fundImages: [], coinImages: [] };
+  return { ...FORMATS.imageManifest, createdAt: now, updatedAt: now, source: 'folder-primary', fundImages: [], coinImages: [] };
 }
 
 function withoutPicture(row) {
@@ -42,8 +43,8 @@ const isPicture = (value) => value instanceof Blob;
 // index (written and checked before the add returns); the index itself is written a moment later,
 // for all the adds in between, and the journal is then emptied. Reading the folder merges the
 // journal into the index, so index and journal on disk always hold every returned change.
-export const IMAGE_JOURNAL = 'Quarnel/images-manifest-journal.json';
-const JOURNAL_FORMAT = 'quarnel-folder-images-journal';
+export const IMAGE_JOURNAL = PATHS.imageJournal;
+const JOURNAL_FORMAT = FORMATS.imageJournal.format;
 // Calls with more rows (restores, migrations) write the index directly, once.
 const JOURNAL_LIMIT = 1;
 const INDEX_DELAY_MS = 1000;
@@ -89,7 +90,7 @@ export function createImageStore(getRoot, { canWrite = async () => true } = {}) 
     await tail;
     const root = await getRoot();
     const read = await readJson(root, IMAGE_MANIFEST);
-    const loaded = read && read.format === 'quarnel-folder-images' ? { ...emptyManifest(), ...read } : emptyManifest();
+    const loaded = read && read.format === FORMATS.imageManifest.format ? { ...emptyManifest(), ...read } : emptyManifest();
     loaded.fundImages ??= [];
     loaded.coinImages ??= [];
     // A journal that cannot be read stops here: taking it for empty would let the next write
@@ -113,7 +114,7 @@ export function createImageStore(getRoot, { canWrite = async () => true } = {}) 
       return;
     }
     await writeJsonVerified(root, IMAGE_JOURNAL, {
-      format: JOURNAL_FORMAT, version: 1, updatedAt: new Date().toISOString(), changes: journal,
+      ...FORMATS.imageJournal, updatedAt: new Date().toISOString(), changes: journal,
     });
   }
 
