@@ -18,6 +18,7 @@ import { createImageStore } from './image-store.js';
 import { PATHS } from './folder-layout.js';
 import { asideNotice, isUsableKey, setAsideInvalidKeys } from './invalid-keys.js';
 import { addPending, addPendingMany, dropPending, getMeta, pendingChanges, removePending, setMeta } from './storage-meta.js';
+import { createPendingQueue } from '../storage/pending-queue.js';
 import { logText } from '../ui/error-text.js';
 
 const STORE_OF = { fund: 'images', coin: 'coinImages' };
@@ -25,8 +26,6 @@ const STORE_OF = { fund: 'images', coin: 'coinImages' };
 let root = null;
 let enabled = false;
 const images = createImageStore(async () => root, { canWrite: () => canWrite() });
-let findQueue = Promise.resolve();
-let dataQueue = Promise.resolve();
 const listeners = new Set();
 
 export function onFolderStateChanged(listener) {
@@ -167,95 +166,41 @@ async function writeAllDataFiles() {
 }
 
 
-// Writes recorded changes when the folder can be written; a failure keeps them pending.
-async function runEntries(entries, write) {
-  if (!(await canWrite())) {
-    announce();
-    return;
-  }
-  try {
-    await write();
-    if ((await removePending(entries)) === 0) announce();
-  } catch (error) {
-    console.error(entries[0].type === 'fund' ? 'Quarnel Fund-Batch konnte nicht gespeichert werden.' : 'Quarnel Geräteordner: Hintergrundspeicherung fehlgeschlagen.', logText(error));
-    announce();
-  }
-}
+// Every change is recorded as pending in the meta database before the caller's save returns, and
+// leaves that list only once it is verified in the folder. Finds and pictures go through the
+// "find" chain, the data files through the "data" chain; find changes waiting together are
+// written as one change of the folder (each affected batch once, the manifest once).
+const queue = createPendingQueue({
+  list: { add: addPendingMany, remove: removePending, all: pendingChanges },
+  canWrite,
+  write: writeChange,
+  writeGroup: (entries) => writeFinds(entries.map((entry) => entry.id)),
+  groupOf: (entry) => (entry.type === 'fund' ? 'finds' : null),
+  announce,
+  describe: (entry) => (entry.type === 'fund' ? 'Quarnel Fund-Batch konnte nicht gespeichert werden.' : 'Quarnel Geräteordner: Hintergrundspeicherung fehlgeschlagen.'),
+});
 
-const runChange = (entry) => runEntries([entry], () => writeChange(entry));
-
-// Runs work in a queue after what is already in it. A failure never stops the queue: later
-// changes still run. The returned promise settles once this turn is over, and never rejects.
-function inQueue(queueName, work) {
-  const done = (queueName === 'find' ? findQueue : dataQueue).then(work, work).catch(() => {});
-  if (queueName === 'find') findQueue = done;
-  else dataQueue = done;
-  return done;
-}
-
-// Records the change (durably, before the caller's save returns), then writes it through the
-// queue when the folder can be written.
-async function handOver(change, queueName) {
-  const entry = await addPending(change);
-  return inQueue(queueName, () => runChange(entry));
-}
-
-// Changes of many finds: one pending entry each, recorded together, and one write of the folder
-// (each affected batch once, the manifest once).
-async function handOverFinds(ids) {
-  const entries = await addPendingMany(ids.map((id) => ({ type: 'fund', id: String(id) })));
-  return inQueue('find', () => runEntries(entries, () => writeFinds(entries.map((entry) => entry.id))));
+// Runs work in the find chain and hands its failure to the caller.
+async function inFindChain(work) {
+  let failure = null;
+  await queue.inChain('find', async () => {
+    try {
+      await work();
+    } catch (error) {
+      failure = error;
+    }
+  });
+  if (failure) throw failure;
 }
 
 // Writes every change that waits for the folder, oldest first. Returns how many remain.
 export async function replayPendingChanges() {
-  if (!(await canWrite())) return (await pendingChanges()).length;
-  const run = async () => {
-    // Waiting find changes go together, as one change of the folder.
-    const waiting = await pendingChanges();
-    const finds = waiting.filter((entry) => entry.type === 'fund');
-    if (finds.length) {
-      try {
-        await writeFinds(finds.map((entry) => entry.id));
-        await removePending(finds);
-      } catch (error) {
-        console.error('Quarnel Geräteordner: wartende Fundänderungen konnten nicht geschrieben werden.', logText(error));
-      }
-    }
-    // One change that cannot be written does not hold back the others; it stays pending.
-    for (const entry of waiting.filter((other) => other.type !== 'fund')) {
-      try {
-        await writeChange(entry);
-        await removePending(entry);
-      } catch (error) {
-        console.error('Quarnel Geräteordner: wartende Änderung konnte nicht geschrieben werden.', entry, logText(error));
-      }
-    }
-    // Picture changes that a cut-off run left in the journal go into the index now.
+  const remaining = await queue.replay('find');
+  // Picture changes that a cut-off run left in the journal go into the index now.
+  if (await canWrite()) {
     await images.flushIndex().catch((error) => console.error('Quarnel Geräteordner: Bildindex konnte nicht geschrieben werden.', logText(error)));
-    announce();
-  };
-  findQueue = findQueue.then(run, run).catch((error) => console.error('Quarnel Geräteordner:', logText(error)));
-  await findQueue;
-  return (await pendingChanges()).length;
-}
-
-// A data write waiting in the queue and not yet started: later requests share it, since it reads
-// the working copy only when it starts. The caller's change is in the folder (or pending) when
-// the returned promise settles: the working copy alone is no safe place after a crash.
-let queuedDataWrite = null;
-
-function scheduleDataWrite() {
-  if (queuedDataWrite) return queuedDataWrite;
-  const recorded = addPending({ type: 'data' });
-  const run = async () => {
-    queuedDataWrite = null;
-    await runChange(await recorded);
-  };
-  const done = dataQueue.then(run, run).catch(() => {});
-  queuedDataWrite = done;
-  dataQueue = done;
-  return done;
+  }
+  return remaining;
 }
 
 const hooks = {
@@ -302,13 +247,15 @@ const hooks = {
   // The save returns once its find is in the folder (when the folder can be written now), not
   // only in the working copy: the engine may discard its whole database after a crash.
   async fundChanged(id) {
-    await handOver({ type: 'fund', id }, 'find');
+    await queue.hand('find', [{ type: 'fund', id: String(id) }]);
   },
   async fundsChanged(ids) {
-    await handOverFinds(ids);
+    await queue.hand('find', ids.map((id) => ({ type: 'fund', id: String(id) })));
   },
+  // The data write reads the working copy when it starts, so requests made before share it. The
+  // change is in the folder (or pending) when this returns: the working copy alone is no safe place.
   async dataChanged() {
-    await scheduleDataWrite();
+    await queue.schedule('data', { type: 'data' });
   },
   async waitForPendingFundWrites() {
     await flushFolderWrites();
@@ -328,7 +275,7 @@ const hooks = {
   },
   async afterInit() {
     setTimeout(() => {
-      findQueue = findQueue.then(async () => {
+      queue.inChain('find', async () => {
         if (!(await canWrite())) return;
         try {
           await ensureBatchMaster(root, { workingFinds: async () => (await workingCopy(['funds'])).funds, state: await syncState() });
@@ -720,10 +667,9 @@ export async function fixWriteAccess() {
     return { reset: await resetToInitialState() };
   }
   // Through the find queue, so that it never races a queued find write.
-  findQueue = findQueue.then(async () => {
+  await inFindChain(async () => {
     await ensureBatchMaster(root, { workingFinds: async () => (await workingCopy(['funds'])).funds, state: await syncState() });
   });
-  await findQueue;
   await replayPendingChanges();
   if (!enabled) return { reset: false };
   // A start without access could not read the folder: it may hold finds the working copy lacks,
@@ -738,8 +684,7 @@ export async function flushFolderWrites() {
   if (await canWrite()) {
     await images.flushIndex().catch((error) => console.error('Quarnel Geräteordner: Bildindex konnte nicht geschrieben werden.', logText(error)));
   }
-  await findQueue;
-  await dataQueue;
+  await queue.flush();
 }
 
 // Tests only: a folder handle that cannot be stored in IndexedDB (an in-memory one).
@@ -759,8 +704,6 @@ export function resetFolderPrimaryForTests() {
   root = null;
   enabled = false;
   images.forget();
-  findQueue = Promise.resolve();
-  dataQueue = Promise.resolve();
-  queuedDataWrite = null;
+  queue.reset();
 }
 
