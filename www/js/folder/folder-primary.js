@@ -4,10 +4,12 @@
 // so nothing whose save returned is lost, whatever stops the write.
 import { hasDesktopHost, invokeHost } from '../host/host-bridge.js';
 import { message } from '../i18n/message.js';
-import { database, getAll, getOne, request, STORE_NAMES, transaction } from '../store/db-core.js';
-import { adoptRevision, readSyncState, writeSyncState } from '../store/journal.js';
 import { DEFAULT_CATEGORIES, DEFAULT_SETTINGS, effectiveSettings, isAbsent, isFixedCategory, makeUUID, nowIso } from '../store/records.js';
 import { isDriveMaster, isLocalMaster } from '../store/storage-context.js';
+import {
+  countRows, putRows, readRow, readRows, readStores, readWorkingSyncState, replaceDataSet, replaceRowIfUnchanged, resetWorkingCopy,
+  STORE_NAMES,
+} from '../store/working-copy.js';
 import { setStorageHooks } from '../store/storage-hooks.js';
 import { readDataLists, recordsSetAside, writeDataFiles } from './data-files.js';
 import { assertReadable, listJsonFiles, readJson, readText, removeFile, writeText } from './folder-files.js';
@@ -36,26 +38,15 @@ function announce() {
   for (const listener of listeners) listener();
 }
 
-async function workingCopy(storeNames) {
-  return transaction(await database(), storeNames, 'readonly', async (tx) => {
-    const out = {};
-    for (const name of storeNames) out[name] = await getAll(tx, name);
-    return out;
-  });
-}
-
-// The sync state as the folder files record it (read only: the store keeps it current).
-async function syncState() {
-  return transaction(await database(), ['syncMeta'], 'readonly', (tx) => readSyncState(tx));
-}
+const workingCopy = readStores;
+const syncState = readWorkingSyncState;
 
 export async function storedFolderHandle() {
   if (root) return root;
   let handle = await getMeta('folderHandle');
   if (!handle) {
     // Older installations kept the handle in the store's settings.
-    const old = await transaction(await database(), ['settings'], 'readonly', (tx) => getOne(tx, 'settings', 'quarnel-folder-handle'))
-      .catch(() => null);
+    const old = await readRow('settings', 'quarnel-folder-handle').catch(() => null);
     if (old?.value) {
       handle = old.value;
       await setMeta('folderHandle', handle);
@@ -100,7 +91,7 @@ export function folderBlock() {
 // Writes the finds with these ids as the working copy holds them (absent ones as deleted), in
 // one change of the folder.
 async function writeFinds(ids) {
-  const finds = await transaction(await database(), ['funds'], 'readonly', (tx) => Promise.all(ids.map((id) => getOne(tx, 'funds', id))));
+  const finds = await readRows('funds', ids);
   const state = await syncState();
   const manifest = await ensureBatchMaster(root, { workingFinds: async () => (await workingCopy(['funds'])).funds, state });
   await writeFindChanges(root, manifest, new Map(ids.map((id, i) => [String(id), finds[i] ?? null])), state);
@@ -112,18 +103,14 @@ async function writeChange(change) {
     await writeFinds([change.id]);
   } else if (change.type === 'picture') {
     const name = STORE_OF[change.kind];
-    const row = await transaction(await database(), [name], 'readonly', (tx) => getOne(tx, name, change.id));
+    const row = await readRow(name, change.id);
     if (!(row?.blob instanceof Blob)) return; // gone, or already in the folder
     await images.storeMany(change.kind, [row]);
     const { blob, ...stripped } = row;
-    const current = await transaction(await database(), [name], 'readwrite', async (tx) => {
-      const now = await getOne(tx, name, row.id);
-      // Only the row that was written drops its picture; a newer save keeps its own.
-      if (now && now.shareContentVersion === row.shareContentVersion && now.updatedAt === row.updatedAt) {
-        tx.objectStore(name).put({ ...stripped, folderFile: images.entries(change.kind).find((e) => e.id === row.id)?.file });
-      }
-      return now;
-    });
+    // Only the row that was written drops its picture; a newer save keeps its own.
+    const current = await replaceRowIfUnchanged(name, row, () => ({
+      ...stripped, folderFile: images.entries(change.kind).find((e) => e.id === row.id)?.file,
+    }));
     // Deleted while its file was written: the file must not bring it back.
     if (!current) await images.remove(change.kind, row.id);
   } else if (change.type === 'deletePicture') {
@@ -152,7 +139,7 @@ export async function folderNotice() {
 
 async function writeAllDataFiles() {
   const data = await workingCopy(['coinTypes', 'categories', 'owners', 'settings']);
-  const fundCount = await transaction(await database(), ['funds'], 'readonly', (tx) => request(tx.objectStore('funds').count()));
+  const fundCount = (await countRows(['funds'])).funds;
   const settings = effectiveSettings(data.settings.find((row) => row.key === 'app')?.value);
   // Records the working copy could not take stay in their files as they were.
   const aside = await recordsSetAside(root);
@@ -380,10 +367,7 @@ export async function refillWorkingCopy() {
     const manifest = await ensureBatchMaster(root, { workingFinds: async () => dbFinds, state });
     const revision = await folderRevision(manifest, state);
     await images.load({ force: true });
-    const counts = await transaction(await database(), ['images', 'coinImages'], 'readonly', async (tx) => ({
-      images: await request(tx.objectStore('images').count()),
-      coinImages: await request(tx.objectStore('coinImages').count()),
-    }));
+    const counts = await countRows(['images', 'coinImages']);
     const keep = localStorage.getItem('quarnel.workingCacheMaster') === 'device' && dbFinds.length > 0
       && dbFinds.length === manifest.count && (state.revision ?? 0) >= revision
       && counts.images === images.entries('fund').length && counts.coinImages === images.entries('coin').length;
@@ -404,21 +388,15 @@ export async function refillWorkingCopy() {
     const { usable, aside } = setAsideInvalidKeys(lists);
     const notice = asideNotice(lists, aside);
     if (notice) console.warn('Quarnel Geräteordner:', notice);
-    await transaction(await database(), ['funds', 'coinTypes', 'categories', 'owners', 'images', 'coinImages', 'settings', 'syncMeta', 'changes'], 'readwrite', async (tx) => {
-      const fill = (name, rows) => {
-        const store = tx.objectStore(name);
-        store.clear();
-        for (const row of rows) store.put(row);
-      };
-      fill('funds', finds);
-      fill('coinTypes', usable.coinTypes);
-      fill('categories', usable.categories.length ? usable.categories : DEFAULT_CATEGORIES.map((c) => ({ ...c })));
-      fill('owners', usable.owners);
-      fill('images', usable.fundImages);
-      fill('coinImages', usable.coinImages);
-      tx.objectStore('settings').put({ key: 'app', value: { ...effectiveSettings(settingsFile?.value), storageMode: 'local' } });
-      await adoptRevision(tx, revision, { lastCacheMaster: 'device', lastCacheAt: nowIso() });
-    });
+    await replaceDataSet({
+      funds: finds,
+      coinTypes: usable.coinTypes,
+      categories: usable.categories.length ? usable.categories : DEFAULT_CATEGORIES.map((c) => ({ ...c })),
+      owners: usable.owners,
+      images: usable.fundImages,
+      coinImages: usable.coinImages,
+      settings: { ...effectiveSettings(settingsFile?.value), storageMode: 'local' },
+    }, revision, { lastCacheMaster: 'device', lastCacheAt: nowIso() });
     localStorage.setItem('quarnel.workingCacheMaster', 'device');
     return { refilled: true, finds: finds.length };
   } catch (error) {
@@ -445,14 +423,13 @@ export async function resetToInitialState() {
     localStorage.setItem('quarnel.workingCacheMaster', 'device');
     return false;
   }
-  await transaction(await database(), STORE_NAMES, 'readwrite', (tx) => {
-    for (const name of STORE_NAMES) tx.objectStore(name).clear();
-    for (const category of DEFAULT_CATEGORIES) tx.objectStore('categories').put({ ...category });
-    tx.objectStore('settings').put({ key: 'app', value: { ...DEFAULT_SETTINGS, storageMode: 'folder' } });
-    writeSyncState(tx, {
+  await resetWorkingCopy({
+    categories: DEFAULT_CATEGORIES,
+    settings: { ...DEFAULT_SETTINGS, storageMode: 'folder' },
+    syncState: {
       deviceId: makeUUID(), deviceName: '', role: 'windows', primaryDeviceId: '', revision: 0, lastSyncRevision: 0,
       lastSyncAt: null, lastSyncSource: null, lastExportAt: null,
-    });
+    },
   });
   localStorage.setItem('quarnel.workingCacheMaster', 'device');
   return true;
@@ -480,12 +457,9 @@ async function copyIntoFolder(finds, pictures, { allData }) {
   for (const [kind, rows] of Object.entries(pictures)) {
     if (!rows.length) continue;
     await images.storeMany(kind, rows);
-    await transaction(await database(), [STORE_OF[kind]], 'readwrite', (tx) => {
-      for (const row of rows) {
-        const { blob, ...stripped } = row;
-        tx.objectStore(STORE_OF[kind]).put({ ...stripped, folderFile: images.entries(kind).find((e) => e.id === row.id)?.file });
-      }
-    });
+    await putRows(STORE_OF[kind], rows.map(({ blob, ...stripped }) => ({
+      ...stripped, folderFile: images.entries(kind).find((e) => e.id === stripped.id)?.file,
+    })));
   }
   if (allData) await writeAllDataFiles();
 }
@@ -632,10 +606,8 @@ export async function disableFolderPrimary() {
   await setMeta('folderPrimaryEnabled', false);
   await setMeta('folderPrimaryDirty', false);
   setStorageHooks(null);
-  const settings = await transaction(await database(), ['settings'], 'readonly', (tx) => getOne(tx, 'settings', 'app'));
-  await transaction(await database(), ['settings'], 'readwrite', (tx) => {
-    tx.objectStore('settings').put({ key: 'app', value: { ...effectiveSettings(settings?.value), storageMode: 'local' } });
-  });
+  const settings = await readRow('settings', 'app');
+  await putRows('settings', [{ key: 'app', value: { ...effectiveSettings(settings?.value), storageMode: 'local' } }]);
 }
 
 // Restores (backups, mirror): all finds as fresh batches, reported as they go.
