@@ -128,6 +128,10 @@ Outcome WebRequests::updateManifest() const
     return Outcome::success(*parsed);
 }
 
+namespace {
+constexpr int kLongestBrowserAddress = 32000;
+}  // namespace
+
 Outcome WebRequests::openExternalUrl(const QString &text)
 {
     const QUrl url = parseTrimmed(text);
@@ -135,6 +139,9 @@ Outcome WebRequests::openExternalUrl(const QString &text)
         return Outcome::failure(QStringLiteral("Ungültiger externer Link."));
     if (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https"))
         return Outcome::failure(QStringLiteral("Nur HTTP/HTTPS-Links dürfen extern geöffnet werden."));
+    // A command line holds at most 32,767 characters on Windows; no browser takes a longer address.
+    if (url.toString(QUrl::FullyEncoded).size() > kLongestBrowserAddress)
+        return Outcome::failure(QStringLiteral("Der Link ist zu lang, um ihn im Browser zu öffnen."));
     QString error;
     if (!platform::openInBrowser(url, &error))
         return Outcome::failure(QStringLiteral("Standardbrowser konnte nicht geöffnet werden: %1").arg(error));

@@ -2,6 +2,7 @@
 
 #include <QDesktopServices>
 #include <QProcess>
+#include <QtDebug>
 
 namespace quarnel::platform {
 
@@ -17,8 +18,10 @@ bool startDetached(const QString &program, const QStringList &arguments, QString
     process.setStandardErrorFile(QProcess::nullDevice());
     if (process.startDetached())
         return true;
+    // The system's own text ("execv: …") is English; it goes to the log, the user gets German.
+    qWarning().noquote() << "[Browser]" << program << process.errorString();
     if (error)
-        *error = process.errorString();
+        *error = QStringLiteral("das Programm %1 ließ sich nicht starten").arg(program);
     return false;
 }
 
