@@ -7,7 +7,7 @@ import { installExternalLinks } from './host/external-links.js';
 import { i18n, startPageTranslation } from './i18n/index.js';
 import { message } from './i18n/message.js';
 import { fillAboutPage } from './shell/about-page.js';
-import { appState, refreshState, renderAll } from './shell/app-state.js';
+import { appState, installChangeLoop, onStateChanged, refreshState, renderAll } from './shell/app-state.js';
 import { logText } from './ui/error-text.js';
 import { restoreDriveSession } from './shell/drive-start.js';
 import { insertLanguageChoice } from './shell/language-choice.js';
@@ -126,6 +126,12 @@ async function start() {
 
   const ready = await loadAll();
 
+  // From here on the store's announcements keep the shared data and the views current; the
+  // full reload stays for the page-wide refresh.
+  onStateChanged((summary) => {
+    if (summary.all && currentView() === 'dashboard') showView('dashboard');
+  });
+  installChangeLoop();
   globalThis.QuarnelRefreshData = refreshData;
   globalThis.addEventListener('quarnel:data-changed', () => refreshData());
   globalThis.addEventListener('quarnel:shared-cache-changed', () => refreshData());

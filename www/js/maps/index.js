@@ -2,14 +2,14 @@
 // form.
 import { message } from '../i18n/message.js';
 import { onFindAction } from '../overview/index.js';
-import { onRenderAll } from '../shell/app-state.js';
+import { onRenderAll, onStateChanged } from '../shell/app-state.js';
 import { onViewShown } from '../shell/navigation.js';
 import { closeMapLightbox, openFundMapLightbox } from './find-map-page.js';
 import { createCommonMap } from './common-map.js';
 import { L } from './leaflet.js';
 import { BASEMAP_SOURCE } from './base-layers.js';
 import { createMap, onRelabelMaps, relabelMaps as relabelAllMaps, sourceTiles } from './map-labels.js';
-import { renderMap } from './map-view.js';
+import { renderMap, updateMapFinds } from './map-view.js';
 import { createPositionMap, pointFromFields } from './position-map.js';
 import { tileTemplates } from './tile-sources.js';
 
@@ -72,6 +72,12 @@ export function installMaps() {
   labelCloseButton();
   onViewShown('map', () => setTimeout(renderMap, 50));
   onRenderAll(() => renderMap());
+  // Changed finds move, leave or join the markers; new category symbols redraw them all.
+  onStateChanged((summary) => {
+    if (summary.all) return;
+    if (summary.findIds === null || summary.categories) updateMapFinds([], { all: true });
+    else if (summary.findIds.length) updateMapFinds(summary.findIds);
+  });
   onFindAction('map', (find) => openFundMapLightbox(find));
   onViewShown('edit', showEditorMap);
   onViewShown('import', showManualMap);

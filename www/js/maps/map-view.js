@@ -1,9 +1,9 @@
 // The map view: every find of the overview's current filter as a dot coloured by its year, with
 // its category symbol, a legend of the colours, and popups that load the first picture.
 import { message } from '../i18n/message.js';
-import { filteredFunds } from '../overview/index.js';
+import { filteredFunds, matchesCurrentFilter } from '../overview/index.js';
 import { cachedRepresentativeYear } from '../overview/fund-filter.js';
-import { appState } from '../shell/app-state.js';
+import { appState, fundById } from '../shell/app-state.js';
 import { currentView } from '../shell/navigation.js';
 import { getImagesForFund } from '../store/index.js';
 import { byOrder } from '../store/camera-names.js';
@@ -70,38 +70,74 @@ function installPopup(state) {
   });
 }
 
+function addMarker(find, extent, symbols) {
+  const marker = new SymbolMarker([find.latitude, find.longitude], {
+    radius: 8, fillColor: yearColor(cachedRepresentativeYear(find), extent?.min, extent?.max), color: '#777', weight: 1, fillOpacity: 0.92,
+    symbol: symbols.get(find.categoryId) ?? '', find, labels: view.labels,
+  });
+  view.markers.addLayer(marker);
+  view.byId.set(String(find.id), marker);
+}
+
+function markerPoints() {
+  return [...view.byId.values()].map((marker) => {
+    const { lat, lng } = marker.getLatLng();
+    return [lat, lng];
+  });
+}
+
+const sameExtent = (a, b) => (a?.min ?? null) === (b?.min ?? null) && (a?.max ?? null) === (b?.max ?? null);
+
+// Markers for the finds given (the filtered list), coloured by the spread of their years.
+function drawMarkers(finds) {
+  view.markers.clearLayers();
+  view.byId = new Map();
+  // No symbols while the new markers go in; the view decides once it is set.
+  view.labels.shown = false;
+  view.extent = yearExtent(finds.map(cachedRepresentativeYear));
+  showLegend(view.extent);
+  const symbols = symbolsByCategory();
+  for (const find of finds) if (hasPosition(find)) addMarker(find, view.extent, symbols);
+  view.points = markerPoints();
+  view.control.refresh();
+}
+
 export function renderMap() {
   if (currentView() !== 'map') return;
   view ??= createView();
   view.map.closePopup();
   releaseAddresses(popupAddresses);
-  view.markers.clearLayers();
-  const finds = filteredFunds();
-  // No symbols while the new markers go in; the view decides once it is set.
-  view.labels.shown = false;
-  const years = new Map(finds.map((find) => [find, cachedRepresentativeYear(find)]));
-  const extent = yearExtent([...years.values()]);
-  showLegend(extent);
-  const symbols = symbolsByCategory();
-  const points = [];
-  for (const find of finds) {
-    if (!hasPosition(find)) continue;
-    const point = [find.latitude, find.longitude];
-    points.push(point);
-    const marker = new SymbolMarker(point, {
-      radius: 8, fillColor: yearColor(years.get(find), extent?.min, extent?.max), color: '#777', weight: 1, fillOpacity: 0.92,
-      symbol: symbols.get(find.categoryId) ?? '', find, labels: view.labels,
-    });
-    view.markers.addLayer(marker);
-  }
-  view.points = points;
-  view.control.refresh();
+  drawMarkers(filteredFunds());
+  const { points } = view;
   if (points.length === 1) view.map.setView(points[0], 16);
   else if (points.length > 1) view.map.fitBounds(points, { padding: [30, 30], maxZoom: 16 });
   else view.map.setView([48.25, 13.7], 9);
   view.countSymbols();
   setTimeout(() => view.map.invalidateSize(), 50);
   return { shown: points.length };
+}
+
+// Some finds changed: their markers are replaced where the map stands. When the spread of years
+// changed, every colour does, and all markers are drawn again. A map not shown is drawn whole
+// when it is shown next.
+export function updateMapFinds(ids, { all = false } = {}) {
+  if (currentView() !== 'map' || !view) return;
+  view.map.closePopup();
+  const finds = filteredFunds();
+  if (all || !sameExtent(view.extent, yearExtent(finds.map(cachedRepresentativeYear)))) drawMarkers(finds);
+  else {
+    const symbols = symbolsByCategory();
+    for (const id of ids.map(String)) {
+      const old = view.byId.get(id);
+      if (old) view.markers.removeLayer(old);
+      view.byId.delete(id);
+      const find = fundById(id);
+      if (find && hasPosition(find) && matchesCurrentFilter(find)) addMarker(find, view.extent, symbols);
+    }
+    view.points = markerPoints();
+    view.control.refresh();
+  }
+  view.countSymbols();
 }
 
 // Tests and the benchmark: the map of the view, once drawn.

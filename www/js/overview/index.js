@@ -1,5 +1,5 @@
 // The overview: filter controls, the list of finds, and the page-wide filter other views use.
-import { appState, onRenderAll, onStateRefreshed } from '../shell/app-state.js';
+import { appState, onRenderAll, onStateChanged, onStateRefreshed } from '../shell/app-state.js';
 import { onViewShown, showView } from '../shell/navigation.js';
 import { getOwners } from '../store/index.js';
 import {
@@ -10,10 +10,12 @@ import {
   fillCategoryOptions, fillOwnerOptions, installFilterControls, labelFilterControls, overviewCriteria, resetFilterControls,
   setWalkFilter,
 } from './overview-controls.js';
-import { filteredFunds, installFindList, onFindAction, prepareSearch, renderFunds, resetFundPageAndRender } from './overview-list.js';
+import {
+  filteredFunds, installFindList, matchesCurrentFilter, onFindAction, prepareSearch, renderFunds, resetFundPageAndRender, showChangedFinds,
+} from './overview-list.js';
 import { installPinchZoom } from './pinch-zoom.js';
 
-export { filteredFunds, labelFilterControls as relabelOverview, onFindAction, renderFunds, resetFundPageAndRender };
+export { filteredFunds, labelFilterControls as relabelOverview, matchesCurrentFilter, onFindAction, renderFunds, resetFundPageAndRender };
 
 // The context the shared filter gets when a caller names none: the category labels and the
 // overview's Owner and precious-metal choices.
@@ -61,6 +63,14 @@ export function installOverview() {
   onRenderAll(() => {
     renderFunds();
     prepareSearch();
+  });
+  // Changed records: the cards that show them, or the page when the list's order or the names
+  // and pictures on its cards changed. Everything changed is drawn by renderAll.
+  onStateChanged((summary) => {
+    if (summary.all) return;
+    if (summary.findIds === null) prepareSearch();
+    if (summary.findIds === null || summary.categories || summary.owners || summary.pictures) renderFunds();
+    else if (summary.findIds.length) showChangedFinds(summary.findIds, summary.fromRevision);
   });
   onViewShown('overview', () => refreshOwners());
   installPinchZoom(document.getElementById('view-overview'));

@@ -1,19 +1,25 @@
 // The list of the overview: the filtered and sorted finds, twenty cards a page, the page bars,
 // the favourite toggle and the card actions.
 import { message } from '../i18n/message.js';
-import { appState, renderAll } from '../shell/app-state.js';
+import { appState, findsRevision, fundById, fundPosition, renderAll } from '../shell/app-state.js';
 import { getFund, saveFund } from '../store/index.js';
 import { isSharedContent, nowIso, ownerDisplayName } from '../store/records.js';
 import { escapeHtml } from '../ui/escape.js';
 import { setStatus } from '../ui/status-line.js';
 import { loadCardPictures, releasePictureAddresses } from './card-pictures.js';
-import { favoriteButtonState, findCardHtml } from './find-card.js';
-import { categoryLabeller, filterAndSortFunds, prepareSearchTexts } from './fund-filter.js';
+import { findCardHtml } from './find-card.js';
+import { categoryLabeller, filterAndSortFunds, fundMatcher, prepareSearchTexts } from './fund-filter.js';
 import { countLine, emptyLine, PAGE_SIZE, pageLabel, pageSlice } from './list-page.js';
+import { updateSortedList } from './list-update.js';
 import { overviewCriteria } from './overview-controls.js';
 
 let page = 1;
 let generation = 0;
+// The ids of the cards on the page, in order.
+let shownIds = [];
+// The last filtered list, with what it was made from: the find list (and its revision), the
+// categories (their labels are searched) and the filter.
+let cache = null;
 // Card actions that other features offer (edit, map): name → handler(find).
 const actions = new Map();
 
@@ -25,11 +31,56 @@ function filterContext(controls) {
   return { labelOf: categoryLabeller(appState.categories), controls };
 }
 
-// The own finds (read-only shared finds join them with the sharing feature), filtered and
-// sorted by the overview's controls. The map shows the same list.
-export function filteredFunds() {
+function currentFilter() {
   const { criteria, controls } = overviewCriteria();
-  return filterAndSortFunds(appState.funds, criteria, filterContext(controls));
+  return { criteria, controls, signature: JSON.stringify([criteria, controls]) };
+}
+
+function cacheFits(filter, revision = findsRevision()) {
+  return !!cache && cache.funds === appState.funds && cache.categories === appState.categories
+    && cache.signature === filter.signature && cache.revision === revision;
+}
+
+// The own finds (read-only shared finds join them with the sharing feature), filtered and
+// sorted by the overview's controls. The map shows the same list. Filtered and sorted again
+// only when the finds were replaced as a whole, the categories or the filter changed.
+export function filteredFunds() {
+  return currentList().slice();
+}
+
+// The cached list itself, for this module only: callers outside get a copy.
+function currentList() {
+  const filter = currentFilter();
+  if (!cacheFits(filter)) {
+    cache = {
+      funds: appState.funds, categories: appState.categories, signature: filter.signature, revision: findsRevision(),
+      list: filterAndSortFunds(appState.funds, filter.criteria, filterContext(filter.controls)),
+    };
+  }
+  return cache.list;
+}
+
+// Whether a find passes the overview's current filter.
+export function matchesCurrentFilter(find) {
+  const { criteria, controls } = currentFilter();
+  return fundMatcher(criteria, filterContext(controls))(find);
+}
+
+// Brings the filtered list up to date with a few changed finds: they leave it, and those that
+// still match go in at their place in the order.
+function updateFilteredList(ids, fromRevision) {
+  const filter = currentFilter();
+  if (!cacheFits(filter, fromRevision)) {
+    cache = null;
+    return;
+  }
+  cache.list = updateSortedList(cache.list, ids, {
+    findOf: fundById,
+    matches: fundMatcher(filter.criteria, filterContext(filter.controls)),
+    sort: filter.criteria.sort,
+    positionOf: (find) => fundPosition(find.id),
+  });
+  cache.revision = findsRevision();
 }
 
 function pageBar(slice) {
@@ -46,15 +97,8 @@ function showPageBars(slice, count) {
   }
 }
 
-// Draws the current page. A newer call supersedes this one: its pictures stop loading and
-// nothing of it is added afterwards.
-export function renderFunds() {
-  generation += 1;
-  const mine = generation;
-  releasePictureAddresses();
-  const list = filteredFunds();
-  const slice = pageSlice(list.length, page);
-  page = slice.page;
+// The count line, the empty line and the page bars.
+function showLines(list, slice) {
   const failure = appState.storeFailure;
   document.getElementById('overview-count').textContent = failure ? '' : countLine(list.length, slice);
   // A store that could not be opened is no empty logbook: the list's place says what failed.
@@ -64,19 +108,66 @@ export function renderFunds() {
   empty.removeAttribute('data-i18n');
   setStatus(empty, emptyText ?? '', failure ? 'error' : 'neutral');
   showPageBars(slice, list.length);
+}
+
+// Draws the current page. A newer call supersedes this one: its pictures stop loading and
+// nothing of it is added afterwards.
+export function renderFunds() {
+  generation += 1;
+  const mine = generation;
+  releasePictureAddresses();
+  const list = currentList();
+  const slice = pageSlice(list.length, page);
+  page = slice.page;
+  showLines(list, slice);
 
   const shown = list.slice(slice.start, slice.end);
-  const owners = new Map(appState.owners.map((owner) => [owner.id, owner]));
-  const context = {
-    labelOf: categoryLabeller(appState.categories),
-    ownerName: (id) => ownerDisplayName(owners.get(id) ?? {}),
-    actions: { edit: actions.has('edit'), map: actions.has('map') },
-  };
+  shownIds = shown.map((find) => String(find.id));
   const container = document.getElementById('find-list');
+  const context = cardContext();
   container.innerHTML = shown.map((find) => findCardHtml(find, context)).join('');
   const cards = [...container.children].map((card, index) => ({ card, find: shown[index] }));
   loadCardPictures(cards, () => mine === generation).catch((error) => console.warn('[Übersicht] Bilder:', error));
   return { count: list.length, page: slice.page, pages: slice.pages };
+}
+
+function cardContext() {
+  const owners = new Map(appState.owners.map((owner) => [owner.id, owner]));
+  return {
+    labelOf: categoryLabeller(appState.categories),
+    ownerName: (id) => ownerDisplayName(owners.get(id) ?? {}),
+    actions: { edit: actions.has('edit'), map: actions.has('map') },
+  };
+}
+
+// Draws one card anew in place, with its pictures.
+function replaceCard(find) {
+  const container = document.getElementById('find-list');
+  const old = [...container.children].find((card) => card.dataset.fundId === String(find.id));
+  if (!old) return;
+  const template = document.createElement('template');
+  template.innerHTML = findCardHtml(find, cardContext());
+  const card = template.content.firstElementChild;
+  old.replaceWith(card);
+  const mine = generation;
+  loadCardPictures([{ card, find }], () => mine === generation).catch((error) => console.warn('[Übersicht] Bilder:', error));
+}
+
+// After some finds changed: when the page still lists the same finds in the same order, only
+// their cards are drawn anew (and the count line); otherwise the page is drawn again.
+export function showChangedFinds(ids, fromRevision) {
+  updateFilteredList(ids, fromRevision);
+  const list = currentList();
+  const slice = pageSlice(list.length, page);
+  const shown = list.slice(slice.start, slice.end);
+  const same = shown.length === shownIds.length && shown.every((find, at) => String(find.id) === shownIds[at]);
+  if (!same) {
+    renderFunds();
+    return;
+  }
+  showLines(list, slice);
+  const changed = new Set(ids.map(String));
+  for (const find of shown) if (changed.has(String(find.id))) replaceCard(find);
 }
 
 // After new data: the search texts are made ready while the page is idle.
@@ -92,26 +183,14 @@ export function resetFundPageAndRender() {
   return renderAll();
 }
 
-function replaceInState(find) {
-  const index = appState.funds.findIndex((entry) => entry.id === find.id);
-  if (index >= 0) appState.funds[index] = find;
-  else appState.funds.push(find);
-}
-
 async function toggleFavorite(button, id) {
   if (button.disabled || isSharedContent(id)) return;
   button.disabled = true;
   try {
     const stored = await getFund(id);
     if (!stored) throw new Error(message('find.notFound'));
-    const saved = await saveFund({ ...stored, favorite: stored.favorite !== true, updatedAt: nowIso() });
-    replaceInState(saved);
-    const state = favoriteButtonState(saved.favorite === true);
-    button.textContent = state.symbol;
-    button.title = state.label;
-    button.setAttribute('aria-label', state.label);
-    button.setAttribute('aria-pressed', String(saved.favorite === true));
-    if (overviewCriteria().criteria.sort === 'favorite') renderFunds();
+    // The store's announcement draws the card anew (and the page when the order changed).
+    await saveFund({ ...stored, favorite: stored.favorite !== true, updatedAt: nowIso() });
   } catch (error) {
     globalThis.alert(message('find.favoriteFailed', { error: error?.message ?? String(error) }));
   } finally {
@@ -130,7 +209,7 @@ export function installFindList() {
       return;
     }
     const handler = actions.get(button.dataset.action);
-    const find = appState.funds.find((entry) => entry.id === id);
+    const find = fundById(id);
     if (handler && find) handler(find);
   });
   for (const id of ['overview-pages-top', 'overview-pages-bottom']) {

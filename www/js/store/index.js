@@ -7,6 +7,7 @@ export * from './precious-metal.js';
 export * from './camera-names.js';
 export { getStorageMaster, isDriveMaster, isLocalMaster, getActiveDbName } from './storage-context.js';
 export { storageHooks, setStorageHooks } from './storage-hooks.js';
+export { onStoreChanged } from './change-log.js';
 export { SCHEMA_VERSION, STORE_NAMES, closeDatabase, database } from './db-core.js';
 export * from './db.js';
 export * from './db-images.js';
