@@ -135,10 +135,18 @@ describe('find editor', () => {
     assert.deepEqual(said, ['Bitte einen gültigen Link mit http:// oder https:// eingeben.']);
     assert.equal(await page.evaluate(() => document.body.dataset.activeView), 'edit');
     await page.$eval('#editor-external', (input) => { input.value = ''; });
+    // The other cards of the page stay the elements they were: one save draws one card anew.
+    const others = await page.evaluate((id) => {
+      const cards = [...document.querySelectorAll('#find-list [data-fund-id]')].filter((card) => card.dataset.fundId !== id);
+      window.__otherCards = cards;
+      return cards.length;
+    }, findId);
+    assert.ok(others > 0);
     await page.click('#editor-save');
     await page.waitForFunction(() => document.body.dataset.activeView === 'overview', { timeout: 10_000 });
     await page.waitForFunction((id) => document.querySelector(`#find-list [data-fund-id="${id}"]`)?.textContent.includes('1700-1800'), { timeout: 10_000 }, findId);
     await page.waitForFunction((y) => Math.abs(window.scrollY - y) < 2, { timeout: 5_000 }, scrolled);
+    assert.equal(await page.evaluate(() => window.__otherCards.filter((card) => card.isConnected).length), others);
   });
 
   test('after a restart the editor shows what was saved', async () => {
@@ -170,12 +178,16 @@ describe('editor: stored values it cannot show, and refreshes that fail after a 
     document.getElementById('editor-save').click();
   });
   // Nothing in the page makes a refresh fail on purpose: a view drawn from the shared data throws
-  // while the switch is on, after the store has done its work (also in a restart).
+  // while the switch is on, after the store has done its work (also in a restart), whether it
+  // draws everything or what a change touched.
   const failRefreshes = (on) => host.page.evaluate(async (value) => {
     if (!window.__refreshTrap) {
-      (await import('/js/shell/app-state.js')).onRenderAll(() => {
+      const state = await import('/js/shell/app-state.js');
+      const trap = () => {
         if (window.__failRefresh) throw new Error('Anzeige gestört');
-      });
+      };
+      state.onRenderAll(trap);
+      state.onStateChanged(trap);
       window.__refreshTrap = true;
     }
     window.__failRefresh = value;

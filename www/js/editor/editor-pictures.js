@@ -11,9 +11,10 @@ import {
 } from '../store/index.js';
 import { makeUUID, nowIso } from '../store/records.js';
 import { i18n } from '../i18n/index.js';
+import { changesSettled } from '../shell/app-state.js';
 import { setStatus } from '../ui/status-line.js';
 import { nextPictureOrder, renumbered, swappedOrders } from './find-form.js';
-import { errorText, refreshAll, refreshViews, storedText } from './refresh-report.js';
+import { errorText, refreshViews, storedText } from './refresh-report.js';
 
 const addresses = [];
 let adding = false;
@@ -45,11 +46,12 @@ function setButtonsDisabled(disabled) {
 
 const sortedPictures = async (findId) => (await getImagesForFund(findId)).sort(byOrder);
 
-// The editor's list and the overview after a stored change; the failure, or null.
+// The editor's list after a stored change, and the overview once the store's announcements are
+// shown; the failure, or null.
 const refreshAfterChange = (findId, before = async () => {}) => refreshViews(async () => {
   await before();
   await renderEditorPictures(findId);
-  await refreshAll();
+  await changesSettled();
 });
 
 function pictureItem(picture, position, count) {

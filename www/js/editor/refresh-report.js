@@ -1,8 +1,9 @@
-// After a change the store has taken, the shared data is reloaded and the views redrawn. When
-// only that refresh fails, the user is told what was stored and that the display lags behind,
-// never that the change failed (which would invite a second, duplicate attempt).
+// After a change the store has taken, its announcement updates the shared data and the views
+// that show the changed records. When only that update fails, the user is told what was stored
+// and that the display lags behind, never that the change failed (which would invite a second,
+// duplicate attempt).
 import { message } from '../i18n/message.js';
-import { refreshState, renderAll } from '../shell/app-state.js';
+import { changesSettled } from '../shell/app-state.js';
 
 export const errorText = (error) => error?.message ?? String(error);
 
@@ -11,13 +12,9 @@ export function storedText(doneText, refreshError = null) {
   return refreshError === null ? doneText : message('common.doneNotRefreshed', { done: doneText, error: errorText(refreshError) });
 }
 
-export async function refreshAll() {
-  await refreshState();
-  await renderAll();
-}
-
-// Runs the refresh (by default reload and redraw everything); returns its failure, or null.
-export async function refreshViews(refresh = refreshAll) {
+// Runs the refresh (by default: wait until the announced changes are shown); returns its
+// failure, or null.
+export async function refreshViews(refresh = changesSettled) {
   try {
     await refresh();
     return null;
