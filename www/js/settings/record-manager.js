@@ -1,6 +1,6 @@
 // What the category and Owner lists share: rows of a name field with "Speichern" and "Löschen",
-// each operation busy on its button and reported in the section's status line, the shared data
-// reloaded afterwards.
+// each operation busy on its button and reported in the section's status line once the change is
+// shown.
 import { errorText, refreshViews, storedText } from '../editor/index.js';
 import { message } from '../i18n/message.js';
 import { runBusy } from '../ui/busy-button.js';
@@ -9,8 +9,8 @@ import { setStatus } from '../ui/status-line.js';
 export class ValidationError extends Error {}
 
 // Runs an operation on a button: a validation error or a refusal of the store becomes an error
-// status; success reloads the data, redraws the views and shows the text operation() returns. A
-// failing reload after a stored change still says that the change was stored.
+// status; success waits until the store's announcement of the change is shown and then shows the
+// text operation() returns. A failing update of the display still says that the change was stored.
 export function runRecordOperation(button, statusLine, busyKey, operation, { confirmText = null } = {}) {
   return runBusy(button, statusLine, message(busyKey), async () => {
     let okText;
