@@ -209,8 +209,9 @@ async function editorSave(page) {
   const findId = await page.$eval('#find-list [data-fund-id]', (card) => card.dataset.fundId);
   const saves = [];
   for (let i = 0; i < 8; i += 1) {
-    await page.click(`#find-list [data-fund-id="${findId}"] [data-action="edit"]`);
-    await page.waitForFunction(() => document.body.dataset.activeView === 'edit', { timeout: 10_000 });
+    // Opened as the card's edit button does: a click could land on a card the list is redrawing.
+    await page.evaluate(async (fundId) => (await import('/js/editor/index.js')).openEdit(fundId), findId);
+    await page.waitForFunction(() => document.body.dataset.activeView === 'edit', { timeout: 30_000 });
     const title = `Gürtelschnalle ${i}`;
     await page.$eval('#editor-title', (input, text) => {
       input.value = text;
