@@ -3,7 +3,7 @@
 import '../support/page-env.mjs';
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { folderErrorCause } from '../../www/js/folder/folder-errors.js';
+import { folderErrorCause, folderErrorText } from '../../www/js/folder/folder-errors.js';
 import { FolderReadError, FolderWriteError, writeJsonVerified } from '../../www/js/folder/folder-files.js';
 import { MemoryFolderHandle } from '../support/memory-folder.mjs';
 
@@ -38,4 +38,23 @@ test('read and write failures speak German and keep the engine error as their ca
 
   const read = new FolderReadError('Quarnel/data/x.json', domError('NotFoundError', 'A requested file or directory could not be found'));
   assert.doesNotMatch(read.message, /could not be found/);
+});
+
+test('what the user is shown: our own German texts as they are, the engine\'s by their cause', () => {
+  const warn = console.warn;
+  console.warn = () => {};
+  try {
+    const cases = [
+      [new Error('Kein Geräteordner ausgewählt.'), 'Kein Geräteordner ausgewählt.'],
+      [domError('NotAllowedError', 'The request is not allowed by the user agent or the platform in the current context.'), 'Zugriff nicht erlaubt'],
+      [domError('DataError', 'Failed to execute \'put\' on \'IDBObjectStore\': Evaluating the object store\'s key path did not yield a value.'), 'unbekannter Fehler'],
+      [new FolderReadError('Quarnel/x.json', domError('NotFoundError', 'A requested file or directory could not be found')), /^Geräteordner konnte nicht gelesen werden: Quarnel\/x\.json \(Datei oder Ordner nicht vorhanden\)$/],
+    ];
+    for (const [error, shown] of cases) {
+      if (shown instanceof RegExp) assert.match(folderErrorText(error), shown);
+      else assert.equal(folderErrorText(error), shown);
+    }
+  } finally {
+    console.warn = warn;
+  }
 });

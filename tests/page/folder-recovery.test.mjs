@@ -338,3 +338,39 @@ describe('a link that leads out of the folder', () => {
     assert.deepEqual((await folderFinds(root)).finds.map((f) => f.id).sort(), ['a', 'b']);
   });
 });
+
+describe('switching and refilling while the user works', () => {
+  test('finds saved while "Beheben" reads the folder are kept and reach it', async () => {
+    await store.saveFund(find('a'));
+    await settle();
+    localStorage.removeItem('quarnel.workingCacheMaster');
+    await root.writeText('Quarnel/data/revision.json', JSON.stringify({ format: 'quarnel-revision', version: 3, revision: 999 }));
+    // The saves start while the refill reads a batch file.
+    const saves = [];
+    root.faults.damageRead = (path) => {
+      if (path.includes('data/funds/') && !saves.length) saves.push(store.saveFund(find('x')), store.saveFund(find('neu')));
+      return false;
+    };
+    await folder.refillWorkingCopy();
+    root.faults.damageRead = null;
+    await Promise.all(saves);
+    await settle();
+    assert.deepEqual((await store.getFunds()).map((f) => f.id).sort(), ['a', 'neu', 'x']);
+    assert.deepEqual((await folderFinds(root)).finds.map((f) => f.id).sort(), ['a', 'neu', 'x']);
+    assert.deepEqual(await pendingChanges(), []);
+  });
+
+  test('a failed first activation gives the pictures back to the working copy', async () => {
+    folder.resetFolderPrimaryForTests();
+    await closeMetaForTests();
+    await freshStore();
+    await store.initDB();
+    await store.saveFund(find('a'));
+    await store.saveImage({ id: 'p', fundId: 'a', filename: 'p.jpg', order: 0, mimeType: 'image/jpeg', blob: picture([7, 7, 7]) });
+    const other = new MemoryFolderHandle('Neu');
+    other.faults.failWrite = (path) => path.endsWith('categories.json');
+    await assert.rejects(folder.activateFolder(other));
+    assert.equal(folder.isFolderPrimaryEnabled(), false);
+    assert.deepEqual([...new Uint8Array(await (await store.getImage('p')).blob.arrayBuffer())], [7, 7, 7]);
+  });
+});

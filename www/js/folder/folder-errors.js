@@ -1,3 +1,5 @@
+import { message } from '../i18n/message.js';
+
 // Engine and system errors of file work in the user's language. The engine's own text is
 // English ("No such file or directory", "The path supplied exists, but was not an entry of
 // requested type."); it stays in the log, and the message names the cause in German.
@@ -31,4 +33,16 @@ export function folderErrorCause(error) {
   const text = `${error?.message ?? error ?? ''}`;
   for (const [pattern, key] of BY_TEXT) if (pattern.test(text)) return key;
   return BY_NAME[error?.name] ?? 'folder.cause.unknown';
+}
+
+// An error's text for the user: ours are German already; the engine's (DOMException and the
+// like, named other than "Error") are told by their cause, and their own text goes to the log.
+const OWN_ERRORS = new Set(['Error', 'FolderReadError', 'FolderWriteError']);
+
+export function folderErrorText(error) {
+  if (error && typeof error === 'object' && !OWN_ERRORS.has(error.name ?? 'Error')) {
+    console.warn('Quarnel Geräteordner:', `${error.name}: ${error.message}`);
+    return message(folderErrorCause(error));
+  }
+  return String(error?.message ?? error);
 }

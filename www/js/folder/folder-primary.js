@@ -21,6 +21,7 @@ import { PATHS } from './folder-layout.js';
 import { asideNotice, isUsableKey, setAsideInvalidKeys } from './invalid-keys.js';
 import { addPending, addPendingMany, dropPending, getMeta, pendingChanges, removePending, setMeta } from './storage-meta.js';
 import { createPendingQueue } from '../storage/pending-queue.js';
+import { replacingAll } from '../store/write-gate.js';
 import { logText } from '../ui/error-text.js';
 
 const STORE_OF = { fund: 'images', coin: 'coinImages' };
@@ -241,7 +242,9 @@ const hooks = {
   },
   // The data write reads the working copy when it starts, so requests made before share it. The
   // change is in the folder (or pending) when this returns: the working copy alone is no safe place.
-  async dataChanged() {
+  async dataChanged(kind) {
+    // Pictures reach the folder through the picture hooks; the data files do not hold them.
+    if (kind === 'image' || kind === 'coinImage') return;
     await queue.schedule('data', { type: 'data' });
   },
   async waitForPendingFundWrites() {
@@ -356,12 +359,28 @@ export async function refillWorkingCopy() {
   // Without access (after a restart, until "Beheben") there is nothing to read yet.
   if (!(await hasPermission(root, 'read'))) return { skipped: true, permission: false };
   if (linkBlock) return { error: new Error(linkBlock) };
+  // No change of the store and no folder write may run between reading the folder and replacing
+  // the working copy: the replacement would overwrite it.
+  return replacingAll(() => holdingQueues(refillNow));
+}
+
+// Runs work with both queues held (nothing else writes to the folder meanwhile).
+async function holdingQueues(work) {
+  let result;
+  await queue.inChainReporting('data', () => queue.inChainReporting('find', async () => {
+    result = await work();
+  }));
+  return result;
+}
+
+async function refillNow() {
   try {
     await assertReadable(root);
     forgetFundManifest();
     // Changes that have not reached the folder go there first; a working copy that still holds
     // unsent changes is never replaced.
-    if ((await replayPendingChanges()) > 0) return { kept: true, pending: true };
+    await queue.replayNow();
+    if ((await pendingChanges()).length > 0) return { kept: true, pending: true };
     const state = await syncState();
     const dbFinds = (await workingCopy(['funds'])).funds;
     const manifest = await ensureBatchMaster(root, { workingFinds: async () => dbFinds, state });
@@ -548,10 +567,12 @@ export async function activateFolder(chosen = null) {
   };
 
   const previous = {
-    root, enabled, cacheMaster: localStorage.getItem('quarnel.workingCacheMaster'), pending: await pendingChanges(),
+    root, enabled, linkBlock, cacheMaster: localStorage.getItem('quarnel.workingCacheMaster'), pending: await pendingChanges(), pictures,
   };
   root = handle;
   enabled = true;
+  // The new folder's own check has passed; a block of the folder left behind does not apply.
+  linkBlock = '';
   images.forget();
   forgetFundManifest();
   setStorageHooks(hooks);
@@ -586,6 +607,7 @@ export async function activateFolder(chosen = null) {
 async function returnTo(previous) {
   root = previous.root;
   enabled = previous.enabled && !!previous.root;
+  linkBlock = previous.linkBlock;
   images.forget();
   forgetFundManifest();
   setStorageHooks(enabled ? hooks : null);
@@ -593,6 +615,10 @@ async function returnTo(previous) {
   else localStorage.setItem('quarnel.workingCacheMaster', previous.cacheMaster);
   await setMeta('folderPrimaryEnabled', enabled).catch((error) => console.error('Quarnel Geräteordner:', logText(error)));
   for (const { seq, ...change } of previous.pending) await addPending(change).catch(() => {});
+  // Picture rows that gave their data to the new folder get it back.
+  for (const [kind, rows] of Object.entries(previous.pictures)) {
+    if (rows.length) await putRows(STORE_OF[kind], rows).catch((error) => console.error('Quarnel Geräteordner:', logText(error)));
+  }
   announce();
 }
 

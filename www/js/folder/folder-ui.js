@@ -8,6 +8,7 @@ import {
   activateFolder, activeFolderName, fixWriteAccess, folderBlock, folderNotice, folderHoldsData, getFolderPrimaryStatus, hasWritePermission, isFolderPrimaryEnabled,
   onFolderStateChanged, resetToInitialState, storedFolderHandle,
 } from './folder-primary.js';
+import { folderErrorText } from './folder-errors.js';
 import { pendingChanges } from './storage-meta.js';
 import { logText } from '../ui/error-text.js';
 
@@ -34,7 +35,7 @@ async function chooseFolder(statusLine) {
     handle = await globalThis.showDirectoryPicker({ mode: 'readwrite' });
   } catch (error) {
     if (error?.name === 'AbortError') return false;
-    setStatus(statusLine, message('folder.chooseFailed', { message: error.message }), 'error');
+    setStatus(statusLine, message('folder.chooseFailed', { message: folderErrorText(error) }), 'error');
     return false;
   }
   try {
@@ -47,7 +48,7 @@ async function chooseFolder(statusLine) {
     reload();
     return true;
   } catch (error) {
-    const failed = message('folder.chooseFailed', { message: error.message });
+    const failed = message('folder.chooseFailed', { message: folderErrorText(error) });
     const kept = activeFolderName();
     setStatus(statusLine, kept ? `${failed} ${message('folder.previousKept', { name: kept })}` : failed, 'error');
     return false;
@@ -61,7 +62,7 @@ async function grantFolder(statusLine) {
     setStatus(statusLine, message('folder.granted'), 'ok');
     reload();
   } catch (error) {
-    setStatus(statusLine, message('folder.grantFailed', { message: error.message }), 'error');
+    setStatus(statusLine, message('folder.grantFailed', { message: folderErrorText(error) }), 'error');
   }
 }
 
@@ -167,7 +168,7 @@ export async function updateWriteBanner() {
           return;
         }
         if (refillError) {
-          setStatus(status, message('folder.refillFailed', { message: refillError.message }), 'error');
+          setStatus(status, message('folder.refillFailed', { message: folderErrorText(refillError) }), 'error');
           return;
         }
         if (refilled) {
@@ -178,7 +179,7 @@ export async function updateWriteBanner() {
         await updateWriteBanner();
         await renderFolderBox();
       } catch (error) {
-        setStatus(status, message('folder.notWritable', { message: error.message }), 'error');
+        setStatus(status, message('folder.notWritable', { message: folderErrorText(error) }), 'error');
       } finally {
         delete banner.dataset.busy;
         fix.disabled = false;
@@ -215,10 +216,10 @@ export async function runFolderStartChecks() {
       setStatus(status(), message('folder.activatedAtStart'), 'ok');
       if (mustReload) reload();
     } catch (error) {
-      setStatus(status(), message('folder.activateAtStartFailed', { message: error.message }), 'error');
+      setStatus(status(), message('folder.activateAtStartFailed', { message: folderErrorText(error) }), 'error');
     }
   } catch (error) {
-    setStatus(status(), message('folder.startFailed', { message: error.message }), 'error');
+    setStatus(status(), message('folder.startFailed', { message: folderErrorText(error) }), 'error');
   }
 }
 

@@ -334,8 +334,3 @@ export async function writeFindChanges(root, manifest, changes, state) {
   });
   return written;
 }
-
-// Writes one find change: find is the stored find, or null when it was deleted.
-export function writeFindChange(root, manifest, id, find, state) {
-  return writeFindChanges(root, manifest, new Map([[String(id), find]]), state);
-}

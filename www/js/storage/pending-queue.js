@@ -25,38 +25,85 @@ export function createPendingQueue({
     return done;
   }
 
+  // Writes entries when the copy can be written; a failure keeps them in the list. Returns
+  // whether they were written.
   async function run(entries, work) {
     if (!(await canWrite())) {
       announce();
-      return;
+      return false;
     }
     try {
       await work();
       if ((await list.remove(entries)) === 0) announce();
+      return true;
     } catch (error) {
       console.error(describe(entries[0]), logText(error));
       announce();
+      return false;
     }
+  }
+
+  // Writes recorded changes; changes that could not be recorded must be written now, or the
+  // caller hears that they are safe nowhere but in the working copy.
+  async function runRecorded(recorded, changes) {
+    let unrecorded = null;
+    const entries = await recorded.catch((error) => {
+      unrecorded = error;
+      console.error('Quarnel: wartende Änderung konnte nicht vermerkt werden.', logText(error));
+      return changes;
+    });
+    const together = entries.length > 1 && writeGroup && entries.every((entry) => groupOf(entry) !== null);
+    let written = true;
+    if (together) written = await run(entries, () => writeGroup(entries));
+    else for (const entry of entries) written = (await run([entry], () => write(entry))) && written;
+    if (unrecorded && !written) throw unrecorded;
+  }
+
+  // Runs work in a chain and hands its failure to the caller.
+  async function inChainReporting(chain, work) {
+    let failure = null;
+    await inChain(chain, async () => {
+      try {
+        await work();
+      } catch (error) {
+        failure = error;
+      }
+    });
+    if (failure) throw failure;
+  }
+
+  // Writes everything the list holds: each group together (one by one when the group fails, so
+  // one damaged change does not hold back the others), every other change on its own.
+  async function replayNow() {
+    if (!(await canWrite())) return;
+    const waiting = await list.all();
+    const groups = new Map();
+    for (const entry of waiting) {
+      const group = writeGroup ? groupOf(entry) : null;
+      if (group !== null) groups.set(group, [...(groups.get(group) ?? []), entry]);
+    }
+    for (const entries of groups.values()) {
+      if (!(await run(entries, () => writeGroup(entries))) && entries.length > 1) {
+        for (const entry of entries) await run([entry], () => writeGroup([entry]));
+      }
+    }
+    for (const entry of waiting.filter((other) => !writeGroup || groupOf(other) === null)) await run([entry], () => write(entry));
+    announce();
   }
 
   return {
     inChain,
 
+    inChainReporting,
+    replayNow,
+
     // Records changes and writes them in their chain, together when they form a group. Settles
-    // once they are written, or left pending; never rejects.
+    // once they are written or recorded as pending; rejects only when they are neither.
     hand(chain, changes) {
       // The chain's place is taken now, so changes keep the order in which they were handed.
       const recorded = list.add(changes);
-      return inChain(chain, async () => {
-        const entries = await recorded.catch((error) => {
-          // Unrecorded, the change is still written when it can be; only a kill could lose it now.
-          console.error('Quarnel: wartende Änderung konnte nicht vermerkt werden.', logText(error));
-          return changes;
-        });
-        const together = entries.length > 1 && writeGroup && entries.every((entry) => groupOf(entry) !== null);
-        if (together) await run(entries, () => writeGroup(entries));
-        else for (const entry of entries) await run([entry], () => write(entry));
-      });
+      recorded.catch(() => {});
+      return inChainReporting(chain, () => runRecorded(recorded, changes));
     },
 
     // Like hand for one change whose write reads everything it needs when it starts: requests
@@ -65,30 +112,18 @@ export function createPendingQueue({
       const key = `${chain}\u0000${JSON.stringify(change)}`;
       if (queued.has(key)) return queued.get(key);
       const recorded = list.add([change]);
-      const done = inChain(chain, async () => {
+      recorded.catch(() => {});
+      const done = inChainReporting(chain, async () => {
         queued.delete(key);
-        const [entry] = await recorded;
-        await run([entry], () => write(entry));
+        await runRecorded(recorded, [change]);
       });
       queued.set(key, done);
       return done;
     },
 
-    // Writes everything the list holds, oldest first, in the given chain: each group together,
-    // every other change on its own. Returns how many remain.
+    // Writes everything the list holds, in the given chain. Returns how many remain.
     async replay(chain) {
-      if (!(await canWrite())) return (await list.all()).length;
-      await inChain(chain, async () => {
-        const waiting = await list.all();
-        const groups = new Map();
-        for (const entry of waiting) {
-          const group = groupOf(entry);
-          if (group !== null && writeGroup) groups.set(group, [...(groups.get(group) ?? []), entry]);
-        }
-        for (const entries of groups.values()) await run(entries, () => writeGroup(entries));
-        for (const entry of waiting.filter((other) => groupOf(other) === null || !writeGroup)) await run([entry], () => write(entry));
-        announce();
-      });
+      await inChain(chain, replayNow);
       return (await list.all()).length;
     },
 

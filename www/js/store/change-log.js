@@ -26,11 +26,15 @@ export function announceStoreChange(change) {
   }
 }
 
+// A primary copy that could neither take a change nor record it as pending rejects: the change
+// then lives only in the working copy, and the caller must hear of it.
 async function handOn(work) {
   try {
     await work(storageHooks());
+    return null;
   } catch (error) {
     console.warn('[Store] Änderung konnte nicht an den Primärspeicher übergeben werden:', logText(error));
+    return error;
   }
 }
 
@@ -46,10 +50,11 @@ async function record(kind, action, ids, { find = null, ...extra } = {}) {
     failure = error;
     console.error('[Store] Änderung konnte nicht ins Änderungsprotokoll geschrieben werden:', logText(error));
   }
-  if (kind === 'fund') await handOn((hooks) => (ids.length === 1 ? hooks.fundChanged(ids[0], action === 'delete' ? null : find) : hooks.fundsChanged(ids)));
-  else await handOn((hooks) => hooks.dataChanged(kind, ids[0]));
+  const handOnFailure = kind === 'fund'
+    ? await handOn((hooks) => (ids.length === 1 ? hooks.fundChanged(ids[0], action === 'delete' ? null : find) : hooks.fundsChanged(ids)))
+    : await handOn((hooks) => hooks.dataChanged(kind, ids[0]));
   announceStoreChange({ kind, action, ids: ids.map(String) });
-  if (failure) throw failure;
+  if (failure ?? handOnFailure) throw failure ?? handOnFailure;
   return entries.map((entry) => entry.revision);
 }
 
@@ -70,12 +75,14 @@ export async function recordFindChanges(action, ids) {
 export async function handOnChangedFinds(finds) {
   if (!finds.length) return;
   const ids = finds.map((find) => String(find.id));
-  await handOn((hooks) => hooks.fundsChanged(ids));
+  const failure = await handOn((hooks) => hooks.fundsChanged(ids));
   announceStoreChange({ kind: 'fund', action: 'save', ids });
+  if (failure) throw failure;
 }
 
 // A change that is not journalled but must still reach the primary copy.
 export async function handOnData(kind, id) {
-  await handOn((hooks) => hooks.dataChanged(kind, id));
+  const failure = await handOn((hooks) => hooks.dataChanged(kind, id));
   announceStoreChange(kind === 'restore' ? { kind: 'all' } : { kind, action: 'save', ids: id === null || id === undefined ? [] : [String(id)] });
+  if (failure) throw failure;
 }

@@ -6,6 +6,7 @@ import { handOnData, recordChange } from './change-log.js';
 import * as journal from './journal.js';
 import { effectiveSettings, fixedDefaultCategories, isAbsent, isFixedCategory } from './records.js';
 import { storageHooks } from './storage-hooks.js';
+import { asChange } from './write-gate.js';
 
 const REPLACED_STORES = ['funds', 'images', 'coinImages', 'coinTypes', 'categories', 'owners'];
 
@@ -34,7 +35,7 @@ function withoutPictureWhenKept(rows, kept) {
 
 // Replaces the whole data set. Pictures go to the primary copy in one call per kind, so a
 // primary copy writes its picture index once per restore.
-export async function restoreAll({ funds = [], images = [], coinImages = [], coinTypes = [], categories = [], owners = [], settings = {} } = {}) {
+export const restoreAll = asChange(async ({ funds = [], images = [], coinImages = [], coinTypes = [], categories = [], owners = [], settings = {} } = {}) => {
   const hooks = storageHooks();
   const coinRows = normalizeRestoredCoinImages(coinImages, funds, coinTypes);
   const imageRows = withoutPictureWhenKept(images, await hooks.storePictures(images, 'fund'));
@@ -58,7 +59,7 @@ export async function restoreAll({ funds = [], images = [], coinImages = [], coi
     tx.objectStore('settings').put({ key: 'app', value: effectiveSettings(settings) });
   });
   await handOnData('restore', null);
-}
+});
 
 export async function getSyncState() {
   return journal.getSyncState(await database());

@@ -6,6 +6,7 @@ import { database, getAll, getOne, request, transaction } from './db-core.js';
 import { recordChange } from './change-log.js';
 import { assertOwnData, isAbsent, makeUUID } from './records.js';
 import { storageHooks } from './storage-hooks.js';
+import { asChange } from './write-gate.js';
 
 const PICTURE_FIELDS = ['blob'];
 
@@ -81,16 +82,16 @@ async function storeImageRows(rows) {
   return stored;
 }
 
-export async function saveImage(image) {
+export const saveImage = asChange(async (image) => {
   assertOwnData(image);
   const version = nextContentVersion();
   const rows = (await placeNewPicture(image)).map((row) =>
     (row.id === image.id ? { ...row, shareContentVersion: version, updatedAt: version } : row));
   const stored = await storeImageRows(rows);
   return stored[stored.length - 1];
-}
+});
 
-export async function deleteImage(id) {
+export const deleteImage = asChange(async (id) => {
   assertOwnData(id);
   const row = await readRows('images', (store) => request(store.get(id)));
   if (row) await storageHooks().deletePicture(row, 'fund');
@@ -98,7 +99,7 @@ export async function deleteImage(id) {
     tx.objectStore('images').delete(id);
   });
   return recordChange('image', 'delete', id);
-}
+});
 
 export async function setFundImageOrders(entries) {
   const valid = (entries ?? []).filter((entry) => !isAbsent(entry?.id) && Number.isFinite(entry?.order));
@@ -167,7 +168,7 @@ export async function getShareCoinImageMetadata(coinTypeIds) {
   return rows.flat().map(withoutPicture);
 }
 
-export async function saveCoinImage(row) {
+export const saveCoinImage = asChange(async (row) => {
   assertOwnData(row);
   const coinTypeId = await transaction(await database(), ['funds', 'coinTypes'], 'readonly', (tx) => coinTypeOfRow(tx, row));
   const normalized = { ...canonicalCoinImageRow(row, coinTypeId), shareContentVersion: makeUUID() };
@@ -178,9 +179,9 @@ export async function saveCoinImage(row) {
   });
   await recordChange('coinImage', 'save', stored.id, { coinTypeId: stored.coinTypeId ?? null, role: coinImageRole(stored) });
   return stored;
-}
+});
 
-export async function deleteCoinImage(id) {
+export const deleteCoinImage = asChange(async (id) => {
   assertOwnData(id);
   const row = await readRows('coinImages', (store) => request(store.get(id)));
   if (row) await storageHooks().deletePicture(row, 'coin');
@@ -188,5 +189,5 @@ export async function deleteCoinImage(id) {
     tx.objectStore('coinImages').delete(id);
   });
   return recordChange('coinImage', 'delete', id, { coinTypeId: row?.coinTypeId ?? null, role: row ? coinImageRole(row) : null });
-}
+});
 

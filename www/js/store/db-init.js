@@ -2,6 +2,7 @@
 import { ACTUAL_MEASUREMENTS, coinImageRole, coinTypeFromCoinData, coinTypeSourceKey, getCoinData, hasCoinData } from './coin-records.js';
 import { canonicalCoinImageRow } from './db-images.js';
 import { handOnChangedFinds, handOnData } from './change-log.js';
+import { logText } from '../ui/error-text.js';
 import { database, getAll, getOne, transaction } from './db-core.js';
 import { readSyncState } from './journal.js';
 import { DEFAULT_CATEGORIES, effectiveSettings, fixedDefaultCategories, isAbsent, isFixedCategory, nowIso } from './records.js';
@@ -184,9 +185,11 @@ export async function initDB() {
   const linked = await migrateCoinTypes(db);
   // What the migrations changed reaches the primary copy before it refills the working copy, so
   // the refill reads it back instead of the older form.
-  await handOnChangedFinds([...folded.finds, ...linked.finds]);
-  if (folded.categories) await handOnData('category', null);
-  if (linked.coinTypes) await handOnData('coinType', null);
+  // A primary copy that cannot take them now keeps the start going: the migrations run again.
+  const handOnQuietly = (work) => work().catch((error) => console.warn('[Store] Umstellung nicht übergeben:', logText(error)));
+  await handOnQuietly(() => handOnChangedFinds([...folded.finds, ...linked.finds]));
+  if (folded.categories) await handOnQuietly(() => handOnData('category', null));
+  if (linked.coinTypes) await handOnQuietly(() => handOnData('coinType', null));
   await storageHooks().refillAtStart();
   if (!isDriveMaster()) await migrateCoinImages(db);
   await storageHooks().afterInit();

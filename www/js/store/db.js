@@ -9,6 +9,7 @@ import {
 } from './records.js';
 import { getStorageMaster } from './storage-context.js';
 import { storageHooks } from './storage-hooks.js';
+import { asChange } from './write-gate.js';
 
 async function read(storeName, work) {
   return transaction(await database(), [storeName], 'readonly', (tx) => work(tx));
@@ -24,14 +25,14 @@ export async function getSettings() {
   return effectiveSettings(row?.value);
 }
 
-export async function saveSettings(record) {
+export const saveSettings = asChange(async (record) => {
   const value = { ...DEFAULT_SETTINGS, ...record, defaultCategoryId: 'uncategorized', storageMode: getStorageMaster() };
   await transaction(await database(), ['settings'], 'readwrite', (tx) => {
     tx.objectStore('settings').put({ key: 'app', value });
   });
   await recordChange('settings', 'save', 'app');
   return effectiveSettings(value);
-}
+});
 
 // Categories
 
@@ -43,7 +44,7 @@ export async function getCategories() {
   return (await readAll('categories')).map(withFixedCategoryRules);
 }
 
-export async function saveCategory(category) {
+export const saveCategory = asChange(async (category) => {
   if (isFixedCategory(category?.id)) throw new Error(message('category.fixedCannotSave'));
   const row = { ...category, fixed: false };
   await transaction(await database(), ['categories'], 'readwrite', (tx) => {
@@ -51,7 +52,7 @@ export async function saveCategory(category) {
   });
   await recordChange('category', 'save', row.id);
   return row;
-}
+});
 
 // Deletes a record and rewrites, in the same transaction, every find that pointed at it.
 async function deleteAndUnlink(storeName, id, indexName, unlink) {
@@ -70,7 +71,7 @@ async function deleteAndUnlink(storeName, id, indexName, unlink) {
   return changed;
 }
 
-export async function deleteCategory(id) {
+export const deleteCategory = asChange(async (id) => {
   if (isFixedCategory(id)) throw new Error(message('category.fixedCannotDelete'));
   const moved = await deleteAndUnlink('categories', id, 'categoryId', (find) => {
     find.categoryId = 'uncategorized';
@@ -78,7 +79,7 @@ export async function deleteCategory(id) {
   const revision = await recordChange('category', 'delete', id);
   await handOnChangedFinds(moved);
   return revision;
-}
+});
 
 // Owners
 
@@ -90,22 +91,22 @@ export async function getOwners() {
   return readAll('owners');
 }
 
-export async function saveOwner(owner) {
+export const saveOwner = asChange(async (owner) => {
   await transaction(await database(), ['owners'], 'readwrite', (tx) => {
     tx.objectStore('owners').put(owner);
   });
   await recordChange('owner', 'save', owner.id);
   return owner;
-}
+});
 
-export async function deleteOwner(id) {
+export const deleteOwner = asChange(async (id) => {
   const cleared = await deleteAndUnlink('owners', id, 'ownerId', (find) => {
     find.ownerId = null;
   });
   const revision = await recordChange('owner', 'delete', id);
   await handOnChangedFinds(cleared);
   return revision;
-}
+});
 
 // Coin types
 
@@ -122,7 +123,7 @@ export async function getCoinTypeBySourceKey(key) {
   return (await read('coinTypes', (tx) => request(tx.objectStore('coinTypes').index('sourceKey').get(key)))) ?? null;
 }
 
-export async function saveCoinType(type, { trackChange = false } = {}) {
+export const saveCoinType = asChange(async (type, { trackChange = false } = {}) => {
   assertOwnData(type);
   const sourceKey = !isAbsent(type.sourceKey) ? type.sourceKey : (coinTypeSourceKey(type) || type.id);
   const row = { ...type, sourceKey, updatedAt: nowIso() };
@@ -132,9 +133,9 @@ export async function saveCoinType(type, { trackChange = false } = {}) {
   if (trackChange) await recordChange('coinType', 'save', row.id);
   else await handOnData('coinType', row.id);
   return row;
-}
+});
 
-export async function deleteCoinType(id, { trackChange = false } = {}) {
+export const deleteCoinType = asChange(async (id, { trackChange = false } = {}) => {
   assertOwnData(id);
   const unlinked = await deleteAndUnlink('coinTypes', id, 'coinTypeId', (find) => {
     find.coinTypeId = null;
@@ -142,7 +143,7 @@ export async function deleteCoinType(id, { trackChange = false } = {}) {
   if (trackChange) await recordChange('coinType', 'delete', id);
   else await handOnData('coinType', id);
   await handOnChangedFinds(unlinked);
-}
+});
 
 // Finds
 
@@ -192,7 +193,7 @@ function findRow(find) {
   return row;
 }
 
-export async function saveFund(find) {
+export const saveFund = asChange(async (find) => {
   const row = findRow(find);
   const createdType = await transaction(await database(), ['funds', 'coinTypes'], 'readwrite', async (tx) => {
     const created = isAbsent(row.coinTypeId) && hasCoinData(row) ? await linkCoinType(tx, row) : false;
@@ -202,9 +203,9 @@ export async function saveFund(find) {
   if (createdType) await recordChange('coinType', 'save', row.coinTypeId);
   await recordChange('fund', 'save', row.id, { find: row });
   return row;
-}
+});
 
-export async function deleteFund(id) {
+export const deleteFund = asChange(async (id) => {
   assertOwnData(id);
   const images = await read('images', (tx) => request(tx.objectStore('images').index('fundId').getAll(id)));
   for (const image of images) await storageHooks().deletePicture(image, 'fund');
@@ -214,11 +215,11 @@ export async function deleteFund(id) {
     for (const key of keys) tx.objectStore('images').delete(key);
   });
   return recordChange('fund', 'delete', id);
-}
+});
 
 // Saves many finds at once: one transaction, one journal entry each, and one change for the
 // primary copy (each affected batch of the device folder is written once).
-export async function saveFunds(finds) {
+export const saveFunds = asChange(async (finds) => {
   const rows = finds.map(findRow);
   const createdTypes = await transaction(await database(), ['funds', 'coinTypes'], 'readwrite', async (tx) => {
     const created = [];
@@ -231,10 +232,10 @@ export async function saveFunds(finds) {
   for (const id of new Set(createdTypes)) await recordChange('coinType', 'save', id);
   await recordFindChanges('save', rows.map((row) => row.id));
   return rows;
-}
+});
 
 // Deletes many finds with their pictures, as one change for the primary copy.
-export async function deleteFunds(ids) {
+export const deleteFunds = asChange(async (ids) => {
   ids.forEach(assertOwnData);
   const images = await read('images', (tx) => Promise.all(ids.map((id) => request(tx.objectStore('images').index('fundId').getAll(id)))));
   for (const image of images.flat()) await storageHooks().deletePicture(image, 'fund');
@@ -246,4 +247,4 @@ export async function deleteFunds(ids) {
     }
   });
   return recordFindChanges('delete', ids);
-}
+});

@@ -1,0 +1,37 @@
+// The store's changes and a replacement of the whole working copy (a refill from the primary
+// copy) must not interleave: a change committed while the refill reads the folder would be
+// overwritten by the refill, and its hand-on would then find the record gone. Changes run side by
+// side; a replacement waits until those under way are handed on, and new ones wait for it.
+let inFlight = 0;
+let idle = [];
+let replacement = null;
+
+// Runs one change of the store (its transaction, journal entry and hand-on).
+export async function change(work) {
+  while (replacement) await replacement.catch(() => {});
+  inFlight += 1;
+  try {
+    return await work();
+  } finally {
+    inFlight -= 1;
+    if (!inFlight) for (const resume of idle.splice(0)) resume();
+  }
+}
+
+// Runs work with no change of the store under way or starting. Must not be called from a change.
+export async function replacingAll(work) {
+  while (replacement) await replacement.catch(() => {});
+  const run = (async () => {
+    if (inFlight) await new Promise((resume) => idle.push(resume));
+    return work();
+  })();
+  replacement = run;
+  try {
+    return await run;
+  } finally {
+    if (replacement === run) replacement = null;
+  }
+}
+
+// Wraps a store operation so that it runs as one change.
+export const asChange = (operation) => (...args) => change(() => operation(...args));
