@@ -295,12 +295,14 @@ test('records without a usable id are skipped, named and left in the folder', as
 describe('a link that leads out of the folder', () => {
   // The host reports links under Quarnel/ whose target lies outside the chosen folder.
   let outside = [];
+  let checked = true;
   beforeEach(() => {
     outside = ['Quarnel/fund-images'];
+    checked = true;
     globalThis.__HOST_INTERNALS__ = {
       async invoke(name, args) {
         if (name !== 'device_folder_links') throw `Unbekannter Befehl: ${name}`;
-        return { checked: true, name: args.name, outside };
+        return { checked, name: args.name, outside };
       },
     };
   });
@@ -329,8 +331,14 @@ describe('a link that leads out of the folder', () => {
     assert.ok((await pendingChanges()).some((change) => change.id === 'b'));
     assert.deepEqual([...new Uint8Array(await (await store.getImage('p')).blob.arrayBuffer())], [6], 'the picture waits in the working copy');
 
-    // The link is gone: "Beheben" writes what waited.
+    // A host that cannot tell where the folder lies is no all-clear.
+    checked = false;
     outside = [];
+    await assert.rejects(folder.fixWriteAccess(), { message: 'Geräteordner konnte nicht geprüft werden.' });
+    assert.deepEqual(root.faults.writes, []);
+
+    // The link is gone: "Beheben" writes what waited.
+    checked = true;
     await folder.fixWriteAccess();
     await settle();
     assert.equal(folder.folderBlock(), '');

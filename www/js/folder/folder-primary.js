@@ -77,11 +77,14 @@ async function canWrite() {
 // the folder is neither read nor written (changes wait as when access is missing).
 let linkBlock = '';
 
-async function linkLeadingOutside(handle) {
+// After a grant (granted), the host has seen the folder and must be able to check it; before one
+// (a start), it may not know a folder granted by an older version yet, and "Beheben" checks again.
+async function linkLeadingOutside(handle, { granted = true } = {}) {
   if (!hasDesktopHost()) return '';
   const result = await invokeHost('device_folder_links', { name: handle.name });
   const entry = Array.isArray(result?.outside) ? result.outside[0] : null;
-  return entry ? message('folder.linkLeadsOutside', { entry: String(entry) }) : '';
+  if (entry) return message('folder.linkLeadsOutside', { entry: String(entry) });
+  return granted && result?.checked !== true ? message('folder.bannerCheckFailed') : '';
 }
 
 // Why the folder is neither read nor written now ("" when nothing stops it).
@@ -289,7 +292,7 @@ export async function loadFolderPrimary() {
   enabled = (await getMeta('folderPrimaryEnabled')) === true;
   linkBlock = '';
   if (enabled && root) {
-    linkBlock = await linkLeadingOutside(root).catch((error) => {
+    linkBlock = await linkLeadingOutside(root, { granted: false }).catch((error) => {
       console.error('Quarnel Geräteordner: Verweise im Ordner konnten nicht geprüft werden.', logText(error));
       return '';
     });
