@@ -7,7 +7,7 @@ import { afterEach, beforeEach, describe, test } from 'node:test';
 import { IDBObjectStore } from 'fake-indexeddb';
 import { MemoryFolderHandle } from '../support/memory-folder.mjs';
 import { freshStore } from '../support/store-env.mjs';
-import { FUNDS, find, folderFinds, fundFiles, readJson, restart, settle } from '../support/folder-fixtures.mjs';
+import { FUNDS, find, folderFinds, fundFiles, readJson, restart, settle, startWithNewFolder } from '../support/folder-fixtures.mjs';
 import * as store from '../../www/js/store/index.js';
 import { database, transaction } from '../../www/js/store/db-core.js';
 import * as folder from '../../www/js/folder/folder-primary.js';
@@ -16,12 +16,7 @@ import { closeMetaForTests, getMeta, pendingChanges } from '../../www/js/folder/
 
 let root;
 beforeEach(async () => {
-  folder.resetFolderPrimaryForTests();
-  await closeMetaForTests();
-  await freshStore();
-  root = new MemoryFolderHandle('Funde');
-  folder.useFolderForTests(root);
-  await store.initDB();
+  root = await startWithNewFolder();
 });
 
 const picture = (bytes) => new Blob([new Uint8Array(bytes)], { type: 'image/jpeg' });

@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { beforeEach, describe, test } from 'node:test';
 import { MemoryFolderHandle } from '../support/memory-folder.mjs';
 import { freshStore } from '../support/store-env.mjs';
-import { FUNDS, find, folderFinds, fundFiles, readJson, restart, settle } from '../support/folder-fixtures.mjs';
+import { FUNDS, find, folderFinds, fundFiles, readJson, restart, settle, startWithNewFolder } from '../support/folder-fixtures.mjs';
 import * as store from '../../www/js/store/index.js';
 import * as folder from '../../www/js/folder/folder-primary.js';
 import { createImageStore, IMAGE_JOURNAL } from '../../www/js/folder/image-store.js';
@@ -13,12 +13,7 @@ import { closeMetaForTests, pendingChanges } from '../../www/js/folder/storage-m
 
 let root;
 beforeEach(async () => {
-  folder.resetFolderPrimaryForTests();
-  await closeMetaForTests();
-  await freshStore();
-  root = new MemoryFolderHandle('Funde');
-  folder.useFolderForTests(root);
-  await store.initDB();
+  root = await startWithNewFolder();
 });
 
 

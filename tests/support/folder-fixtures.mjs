@@ -4,6 +4,8 @@ import { closeDatabaseForTests } from '../../www/js/store/db-core.js';
 import * as store from '../../www/js/store/index.js';
 import * as folder from '../../www/js/folder/folder-primary.js';
 import { closeMetaForTests } from '../../www/js/folder/storage-meta.js';
+import { MemoryFolderHandle } from './memory-folder.mjs';
+import { freshStore } from './store-env.mjs';
 
 export const FUNDS = 'Quarnel/data/funds';
 
@@ -37,3 +39,14 @@ export async function restart(root, options) {
 export const find = (id, extra = {}) => ({ id, title: `Fund ${id}`, categoryId: 'uncategorized', ...extra });
 
 export const settle = () => folder.flushFolderWrites();
+
+// A fresh page with an empty store whose primary copy is a new in-memory folder; returns it.
+export async function startWithNewFolder(name = 'Funde') {
+  folder.resetFolderPrimaryForTests();
+  await closeMetaForTests();
+  await freshStore();
+  const root = new MemoryFolderHandle(name);
+  folder.useFolderForTests(root);
+  await store.initDB();
+  return root;
+}
