@@ -154,6 +154,8 @@ describe('damaged or half-written folders', () => {
     await store.saveFund(find('a'));
     await settle();
     await root.writeText(`${FUNDS}/funds-verwaist-0001.json`, JSON.stringify({ format: 'quarnel-fund-batch', version: 1, count: 1, items: [find('deleted-long-ago')] }));
+    // The run that left it ended; the next one finds it at its first find write.
+    await restart(root);
     await store.saveFund(find('b'));
     await settle();
     const { manifest } = await folderFinds(root);

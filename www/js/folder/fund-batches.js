@@ -114,6 +114,7 @@ let known = { root: null, manifest: null };
 
 export function forgetFundManifest() {
   known = { root: null, manifest: null };
+  swept = null;
   recentBatches.clear();
 }
 
@@ -317,20 +318,43 @@ export async function writeFindChanges(root, manifest, changes, state) {
   }
   if (!edited.size && !added.length) return manifest;
   const next = [];
-  for (const [index, entry] of batches.entries()) {
-    if (!edited.has(index)) next.push(entry);
-    else if (edited.get(index).length) next.push(await writeBatch(root, edited.get(index), index + 1));
-  }
-  for (let start = 0; start < added.length; start += BATCH_SIZE) {
-    next.push(await writeBatch(root, added.slice(start, start + BATCH_SIZE), next.length + 1));
+  try {
+    for (const [index, entry] of batches.entries()) {
+      if (!edited.has(index)) next.push(entry);
+      else if (edited.get(index).length) next.push(await writeBatch(root, edited.get(index), index + 1));
+    }
+    for (let start = 0; start < added.length; start += BATCH_SIZE) {
+      next.push(await writeBatch(root, added.slice(start, start + BATCH_SIZE), next.length + 1));
+    }
+  } catch (error) {
+    // The batches written before the failure are named by no manifest.
+    swept = null;
+    throw error;
   }
   const written = makeManifest(next, state?.revision);
-  await writeManifestChecked(root, written);
-  await writeRevision(root, state);
-  // The files this change replaced, and any left by a write cut off earlier, go now; the data is
-  // valid whatever happens to them.
-  await removeUnlisted(root, written).catch((error) => {
+  try {
+    await writeManifestChecked(root, written);
+    await writeRevision(root, state);
+  } catch (error) {
+    // Batch files of this change may be left without a manifest naming them.
+    swept = null;
+    throw error;
+  }
+  // The files this change replaced go now; the data is valid whatever happens to them. Files left
+  // by a write cut off earlier (in a run before, or one that failed in this one) are looked for
+  // once, by listing the folder, which costs more than the change itself at 20,000 finds.
+  const named = new Set(next.map((entry) => entry.file));
+  const replaced = manifest.batches.map((entry) => entry.file).filter((file) => !named.has(file));
+  const removal = swept === root ? removeFiles(root, replaced) : removeUnlisted(root, written).then(() => { swept = root; });
+  await removal.catch((error) => {
     console.warn('Quarnel Geräteordner: alte Batch-Dateien konnten nicht entfernt werden.', logText(error));
   });
   return written;
+}
+
+// The folder whose batch folder holds no file left over by a cut-off write (null: not known).
+let swept = null;
+
+async function removeFiles(root, names) {
+  for (const name of names) await removeFile(root, `${FUNDS_DIR}/${name}`);
 }
