@@ -174,16 +174,16 @@ test('a killed program loses no change whose save returned', async () => {
           const store = await import('/js/store/index.js');
           for (let i = 0; ; i += 1) {
             const id = `${prefix}-${i}`;
-            await store.saveFund({ id, title: id, categoryId: 'buttons' });
-            await store.saveImage({ id: `${id}-bild`, fundId: id, filename: 'b.jpg', order: 0, mimeType: 'image/jpeg', blob: new Blob([new Uint8Array(2048).fill(i % 251)], { type: 'image/jpeg' }) });
-            console.log(`saved ${id}`);
+            await store.saveOwner({ id: `owner-${prefix}`, name: `Hof ${prefix} v${i + 1}` });
+            console.log(`changed owner owner-${prefix} ${i + 1}`);
             if (i > 0) {
               const earlier = await store.getFund(`${prefix}-${i - 1}`);
               await store.saveFund({ ...earlier, title: `${earlier.id} v${i}` });
               console.log(`changed find ${earlier.id} ${i}`);
             }
-            await store.saveOwner({ id: `owner-${prefix}`, name: `Hof ${prefix} v${i + 1}` });
-            console.log(`changed owner owner-${prefix} ${i + 1}`);
+            await store.saveFund({ id, title: id, categoryId: 'buttons' });
+            await store.saveImage({ id: `${id}-bild`, fundId: id, filename: 'b.jpg', order: 0, mimeType: 'image/jpeg', blob: new Blob([new Uint8Array(2048).fill(i % 251)], { type: 'image/jpeg' }) });
+            console.log(`saved ${id}`);
             await store.saveCategory({ id: `category-${prefix}`, name: `Plomben ${prefix} v${i + 1}`, symbol: '🔘', fixed: false });
             console.log(`changed category category-${prefix} ${i + 1}`);
           }
@@ -193,7 +193,8 @@ test('a killed program loses no change whose save returned', async () => {
       await host.stop('SIGKILL');
     }
     assert.ok(returned.size > 20, 'the loop saved finds before each kill');
-    assert.ok(versions.owner.size > 10 && versions.find.size > 5, 'the loop changed Owners and earlier finds before the kills');
+    assert.ok(versions.owner.size > 10 && versions.find.size > 5 && versions.category.size > 5,
+      `the loop changed Owners, categories and earlier finds before the kills (${versions.owner.size}, ${versions.category.size}, ${versions.find.size})`);
     const swaps = readdirSync(join(folder, 'Quarnel', 'data', 'funds')).filter((name) => name.endsWith('.crswap'));
     // Swap files may be left by the kills; nothing above counted them as data.
     assert.ok(swaps.every((name) => !folderContent(folder).manifest.batches.some((entry) => entry.file === name)));
