@@ -597,7 +597,6 @@ export async function activateFolder(chosen = null) {
       mustRestart = await resetToInitialState();
     }
     if (chosen) await setMeta('folderHandle', handle);
-    linkBlock = '';
     return mustRestart;
   } catch (error) {
     await returnTo(previous);
