@@ -111,7 +111,8 @@ const versionOf = (text) => Number(/ v(\d+)$/.exec(text ?? '')?.[1] ?? 0);
 
 // A kill now and then leaves the engine's database damaged, and the engine then starts with an
 // empty one: the folder prompt comes back and the folder alone must hold every returned save.
-// The loop adds finds with pictures, edits earlier finds and renames an Owner and a category.
+// The loop adds finds with pictures, edits earlier finds (one at a time and all at once) and renames
+// an Owner and a category.
 test('a killed program loses no change whose save returned', async () => {
   const home = makeHome();
   const folder = join(home, 'Fundordner');
@@ -174,27 +175,33 @@ test('a killed program loses no change whose save returned', async () => {
           const store = await import('/js/store/index.js');
           for (let i = 0; ; i += 1) {
             const id = `${prefix}-${i}`;
-            await store.saveOwner({ id: `owner-${prefix}`, name: `Hof ${prefix} v${i + 1}` });
-            console.log(`changed owner owner-${prefix} ${i + 1}`);
-            if (i > 0) {
-              const earlier = await store.getFund(`${prefix}-${i - 1}`);
-              await store.saveFund({ ...earlier, title: `${earlier.id} v${i}` });
-              console.log(`changed find ${earlier.id} ${i}`);
-            }
             await store.saveFund({ id, title: id, categoryId: 'buttons' });
             await store.saveImage({ id: `${id}-bild`, fundId: id, filename: 'b.jpg', order: 0, mimeType: 'image/jpeg', blob: new Blob([new Uint8Array(2048).fill(i % 251)], { type: 'image/jpeg' }) });
             console.log(`saved ${id}`);
+            await store.saveOwner({ id: `owner-${prefix}`, name: `Hof ${prefix} v${i + 1}` });
+            console.log(`changed owner owner-${prefix} ${i + 1}`);
+            if (i > 0) {
+              // Versions rise through the round: all finds of the round at once (all in or all
+              // pending) get i·10+1, then the one before gets i·10+2 on its own.
+              const mine = (await store.getFunds()).filter((find) => find.id.startsWith(`${prefix}-`));
+              await store.saveFunds(mine.map((find) => ({ ...find, title: `${find.id} v${i * 10 + 1}` })));
+              for (const find of mine) console.log(`changed find ${find.id} ${i * 10 + 1}`);
+              const earlier = await store.getFund(`${prefix}-${i - 1}`);
+              await store.saveFund({ ...earlier, title: `${earlier.id} v${i * 10 + 2}` });
+              console.log(`changed find ${earlier.id} ${i * 10 + 2}`);
+            }
             await store.saveCategory({ id: `category-${prefix}`, name: `Plomben ${prefix} v${i + 1}`, symbol: '🔘', fixed: false });
             console.log(`changed category category-${prefix} ${i + 1}`);
           }
         })();
       }, `r${round}`);
-      await new Promise((done) => setTimeout(done, 150 + Math.floor(Math.random() * 900)));
+      await new Promise((done) => setTimeout(done, 300 + Math.floor(Math.random() * 1200)));
       await host.stop('SIGKILL');
     }
     assert.ok(returned.size > 20, 'the loop saved finds before each kill');
-    assert.ok(versions.owner.size > 10 && versions.find.size > 5 && versions.category.size > 5,
+    assert.ok(versions.owner.size > 10 && versions.find.size > 3 && versions.category.size > 5,
       `the loop changed Owners, categories and earlier finds before the kills (${versions.owner.size}, ${versions.category.size}, ${versions.find.size})`);
+    assert.ok([...versions.find.values()].some((version) => version % 10 === 1), 'a change of many finds at once returned before a kill');
     const swaps = readdirSync(join(folder, 'Quarnel', 'data', 'funds')).filter((name) => name.endsWith('.crswap'));
     // Swap files may be left by the kills; nothing above counted them as data.
     assert.ok(swaps.every((name) => !folderContent(folder).manifest.batches.some((entry) => entry.file === name)));

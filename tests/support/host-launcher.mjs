@@ -86,7 +86,15 @@ async function grantFolderIfAsked(host) {
       return banner?.hidden === true && banner.dataset.busy !== 'true' && document.documentElement.dataset.ready === 'true';
     },
     { timeout: 180_000 },
-  );
+  ).catch(async (error) => {
+    // Say what the banner shows and what waits, so a failure names its cause.
+    const state = await host.page.evaluate(async () => ({
+      banner: document.getElementById('folder-banner')?.textContent,
+      pending: await (await import('/js/folder/storage-meta.js')).pendingChanges(),
+    })).catch(() => null);
+    const log = host.output.join('').split('\n').filter((line) => line.includes('[Page]')).slice(-15).join('\n');
+    throw new Error(`${error.message}; banner and waiting changes: ${JSON.stringify(state)}\n${log}`);
+  });
 }
 
 export async function launchHost({ home = makeHome(), env = {}, folder = true } = {}) {
