@@ -14,7 +14,7 @@ import { i18n } from '../i18n/index.js';
 import { changesSettled } from '../shell/app-state.js';
 import { setStatus } from '../ui/status-line.js';
 import { nextPictureOrder, renumbered, swappedOrders } from './find-form.js';
-import { errorText, refreshViews, storedText } from './refresh-report.js';
+import { errorText, refreshViews, storedText } from '../shell/refresh-report.js';
 
 const addresses = [];
 let adding = false;

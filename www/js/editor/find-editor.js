@@ -21,7 +21,7 @@ import {
 import {
   COIN_FIELDS, EDITABLE_COIN_KEYS, editorFormValues, findWithEditorValues, showsCoinSection, withUnknownChoice,
 } from './find-form.js';
-import { errorText, refreshViews, storedText } from './refresh-report.js';
+import { errorText, refreshViews, storedText } from '../shell/refresh-report.js';
 
 export { addPictures };
 

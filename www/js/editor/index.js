@@ -5,7 +5,6 @@ import { fillManualForm, installManualFind, relabelManualFind } from './manual-f
 
 export { closeEdit, fillManualForm, openEdit };
 // What the settings' managers share with the editor: reporting a stored change whose refresh failed.
-export { errorText, refreshViews, storedText } from './refresh-report.js';
 
 export function installEditing() {
   installFindEditor();

@@ -10,7 +10,7 @@ import { setStatus } from '../ui/status-line.js';
 import { installLocateButton } from './device-position.js';
 import { createDraftId, localDateAndTime, manualFind } from './find-form.js';
 import { categoryOptions, ownerOptions } from './find-editor.js';
-import { errorText, refreshViews, storedText } from './refresh-report.js';
+import { errorText, refreshViews, storedText } from '../shell/refresh-report.js';
 
 const element = (id) => document.getElementById(id);
 let saving = false;

@@ -3,7 +3,8 @@
 // and that the display lags behind, never that the change failed (which would invite a second,
 // duplicate attempt).
 import { message } from '../i18n/message.js';
-import { changesSettled } from '../shell/app-state.js';
+import { changesSettled } from './app-state.js';
+import { logText } from '../ui/error-text.js';
 
 export const errorText = (error) => error?.message ?? String(error);
 
@@ -19,7 +20,7 @@ export async function refreshViews(refresh = changesSettled) {
     await refresh();
     return null;
   } catch (error) {
-    console.error('[Anzeige] Aktualisierung nach einer gespeicherten Änderung fehlgeschlagen:', error);
+    console.error('[Anzeige] Aktualisierung nach einer gespeicherten Änderung fehlgeschlagen:', logText(error));
     return error ?? new Error(String(error));
   }
 }
