@@ -57,7 +57,9 @@ describe('the change journal after a refill', () => {
     assert.deepEqual(await pendingChanges(), []);
   });
 
-  test('a find whose journal entry cannot be written still reaches the folder', async () => {
+  // The find and its journal entry are one transaction: the working copy never holds a find
+  // that neither the journal nor the folder knows of.
+  test('a find whose journal entry cannot be written is saved nowhere, and the save says so', async () => {
     const add = IDBObjectStore.prototype.add;
     IDBObjectStore.prototype.add = function addFailing(...args) {
       if (this.name === 'changes') throw Object.assign(new Error('Journal voll'), { name: 'QuotaExceededError' });
@@ -69,7 +71,9 @@ describe('the change journal after a refill', () => {
       IDBObjectStore.prototype.add = add;
     }
     await settle();
-    assert.deepEqual((await store.getFunds()).map((f) => f.id), ['kept']);
+    assert.deepEqual((await store.getFunds()).map((f) => f.id), []);
+    assert.deepEqual(await pendingChanges(), []);
+    await store.saveFund(find('kept'));
     assert.deepEqual((await folderFinds(root)).finds.map((f) => f.id), ['kept']);
   });
 });

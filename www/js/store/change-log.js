@@ -1,8 +1,8 @@
 // After a write has committed: journal entries, then the change is handed on to the primary copy
 // and announced to the page. A failing hand-on does not undo the local change; the primary copy's
 // own queue or dirty flag records that it is behind.
-import { database } from './db-core.js';
-import { appendChanges } from './journal.js';
+import { database, transaction } from './db-core.js';
+import { appendChanges, appendChangesIn, JOURNAL_STORES } from './journal.js';
 import { storageHooks } from './storage-hooks.js';
 import { logText } from '../ui/error-text.js';
 
@@ -38,6 +38,18 @@ async function handOn(work) {
   }
 }
 
+// Hands committed changes of one kind on as one and announces them; rejects when the primary
+// copy could neither take them nor record them as pending.
+async function handOnRecorded(kind, action, ids, find = null) {
+  const failure = kind === 'fund'
+    ? await handOn((hooks) => (ids.length === 1 ? hooks.fundChanged(ids[0], action === 'delete' ? null : find) : hooks.fundsChanged(ids)))
+    : await handOn(async (hooks) => {
+      for (const id of ids) await hooks.dataChanged(kind, id);
+    });
+  announceStoreChange({ kind, action, ids: ids.map(String) });
+  if (failure) throw failure;
+}
+
 // Journals changes of one kind and hands them on as one; returns the new revisions.
 // The changes themselves are committed already: they are handed on even when the journal write
 // fails, and the journal's failure is reported afterwards.
@@ -50,12 +62,36 @@ async function record(kind, action, ids, { find = null, ...extra } = {}) {
     failure = error;
     console.error('[Store] Änderung konnte nicht ins Änderungsprotokoll geschrieben werden:', logText(error));
   }
-  const handOnFailure = kind === 'fund'
-    ? await handOn((hooks) => (ids.length === 1 ? hooks.fundChanged(ids[0], action === 'delete' ? null : find) : hooks.fundsChanged(ids)))
-    : await handOn((hooks) => hooks.dataChanged(kind, ids[0]));
-  announceStoreChange({ kind, action, ids: ids.map(String) });
+  let handOnFailure = null;
+  await handOnRecorded(kind, action, ids, find).catch((error) => {
+    handOnFailure = error;
+  });
   if (failure ?? handOnFailure) throw failure ?? handOnFailure;
   return entries.map((entry) => entry.revision);
+}
+
+// Commits a change and its journal entries in one transaction, so neither is ever on disk
+// without the other, then hands the changes on, each kind as one. work(tx) changes the stores
+// and returns { result, changes: [{ kind, action, id }] }. Returns { result, revisions }.
+export async function commitJournalled(storeNames, work, { find = null } = {}) {
+  const { result, changes, entries } = await transaction(await database(), [...storeNames, ...JOURNAL_STORES], 'readwrite', async (tx) => {
+    const done = await work(tx);
+    return { ...done, entries: await appendChangesIn(tx, done.changes) };
+  });
+  const groups = new Map();
+  for (const { kind, action, id } of changes) {
+    const key = `${kind}\u0000${action}`;
+    if (!groups.has(key)) groups.set(key, { kind, action, ids: [] });
+    groups.get(key).ids.push(String(id));
+  }
+  let failure = null;
+  for (const { kind, action, ids } of groups.values()) {
+    await handOnRecorded(kind, action, ids, find).catch((error) => {
+      failure ??= error;
+    });
+  }
+  if (failure) throw failure;
+  return { result, revisions: entries.map((entry) => entry.revision) };
 }
 
 // Journals one change and hands it on; returns the new revision.

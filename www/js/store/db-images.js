@@ -3,7 +3,7 @@
 import { byOrder, findCameraPicture, isCameraPictureOf } from './camera-names.js';
 import { canonicalCoinImageId, coinImageRole } from './coin-records.js';
 import { database, getAll, getOne, request, transaction } from './db-core.js';
-import { recordChange } from './change-log.js';
+import { commitJournalled, recordChange } from './change-log.js';
 import { assertOwnData, isAbsent, makeUUID } from './records.js';
 import { storageHooks } from './storage-hooks.js';
 import { asChange } from './write-gate.js';
@@ -75,10 +75,10 @@ async function placeNewPicture(image) {
 async function storeImageRows(rows) {
   const kept = await storageHooks().storePictures(rows, 'fund');
   const stored = rows.map((row, i) => (kept[i] ? withoutPicture(row) : row));
-  await transaction(await database(), ['images'], 'readwrite', (tx) => {
+  await commitJournalled(['images'], (tx) => {
     for (const row of stored) tx.objectStore('images').put(row);
+    return { changes: stored.map((row) => ({ kind: 'image', action: 'save', id: row.id })) };
   });
-  for (const row of stored) await recordChange('image', 'save', row.id);
   return stored;
 }
 

@@ -2,7 +2,7 @@
 import { message } from '../i18n/message.js';
 import { ACTUAL_MEASUREMENTS, coinTypeFromCoinData, coinTypeSourceKey, getCoinData, hasCoinData } from './coin-records.js';
 import { database, getAll, getOne, request, transaction } from './db-core.js';
-import { handOnChangedFinds, handOnData, recordChange, recordFindChanges } from './change-log.js';
+import { commitJournalled, handOnChangedFinds, handOnData, recordChange } from './change-log.js';
 import {
   DEFAULT_SETTINGS, assertOwnData, effectiveSettings, fundDateTime, isAbsent, isFixedCategory, nowIso,
   withFixedCategoryRules,
@@ -193,15 +193,24 @@ function findRow(find) {
   return row;
 }
 
+// A find whose coin data names no known coin type gets one; it is saved with the find.
+async function linkedCoinTypeChanges(tx, rows) {
+  const changes = [];
+  for (const row of rows) {
+    if (isAbsent(row.coinTypeId) && hasCoinData(row) && (await linkCoinType(tx, row))) {
+      changes.push({ kind: 'coinType', action: 'save', id: row.coinTypeId });
+    }
+  }
+  return changes;
+}
+
 export const saveFund = asChange(async (find) => {
   const row = findRow(find);
-  const createdType = await transaction(await database(), ['funds', 'coinTypes'], 'readwrite', async (tx) => {
-    const created = isAbsent(row.coinTypeId) && hasCoinData(row) ? await linkCoinType(tx, row) : false;
+  await commitJournalled(['funds', 'coinTypes'], async (tx) => {
+    const changes = await linkedCoinTypeChanges(tx, [row]);
     tx.objectStore('funds').put(row);
-    return created;
-  });
-  if (createdType) await recordChange('coinType', 'save', row.coinTypeId);
-  await recordChange('fund', 'save', row.id, { find: row });
+    return { changes: [...changes, { kind: 'fund', action: 'save', id: row.id }] };
+  }, { find: row });
   return row;
 });
 
@@ -209,28 +218,25 @@ export const deleteFund = asChange(async (id) => {
   assertOwnData(id);
   const images = await read('images', (tx) => request(tx.objectStore('images').index('fundId').getAll(id)));
   for (const image of images) await storageHooks().deletePicture(image, 'fund');
-  await transaction(await database(), ['funds', 'images'], 'readwrite', async (tx) => {
+  const { revisions } = await commitJournalled(['funds', 'images'], async (tx) => {
     tx.objectStore('funds').delete(id);
     const keys = await request(tx.objectStore('images').index('fundId').getAllKeys(id));
     for (const key of keys) tx.objectStore('images').delete(key);
+    return { changes: [{ kind: 'fund', action: 'delete', id }] };
   });
-  return recordChange('fund', 'delete', id);
+  return revisions[0];
 });
 
 // Saves many finds at once: one transaction, one journal entry each, and one change for the
 // primary copy (each affected batch of the device folder is written once).
 export const saveFunds = asChange(async (finds) => {
   const rows = finds.map(findRow);
-  const createdTypes = await transaction(await database(), ['funds', 'coinTypes'], 'readwrite', async (tx) => {
-    const created = [];
-    for (const row of rows) {
-      if (isAbsent(row.coinTypeId) && hasCoinData(row) && (await linkCoinType(tx, row))) created.push(row.coinTypeId);
-      tx.objectStore('funds').put(row);
-    }
-    return created;
+  if (!rows.length) return rows;
+  await commitJournalled(['funds', 'coinTypes'], async (tx) => {
+    const changes = await linkedCoinTypeChanges(tx, rows);
+    for (const row of rows) tx.objectStore('funds').put(row);
+    return { changes: [...changes, ...rows.map((row) => ({ kind: 'fund', action: 'save', id: row.id }))] };
   });
-  for (const id of new Set(createdTypes)) await recordChange('coinType', 'save', id);
-  await recordFindChanges('save', rows.map((row) => row.id));
   return rows;
 });
 
@@ -239,12 +245,14 @@ export const deleteFunds = asChange(async (ids) => {
   ids.forEach(assertOwnData);
   const images = await read('images', (tx) => Promise.all(ids.map((id) => request(tx.objectStore('images').index('fundId').getAll(id)))));
   for (const image of images.flat()) await storageHooks().deletePicture(image, 'fund');
-  await transaction(await database(), ['funds', 'images'], 'readwrite', async (tx) => {
+  if (!ids.length) return [];
+  const { revisions } = await commitJournalled(['funds', 'images'], async (tx) => {
     for (const id of ids) {
       tx.objectStore('funds').delete(id);
       const keys = await request(tx.objectStore('images').index('fundId').getAllKeys(id));
       for (const key of keys) tx.objectStore('images').delete(key);
     }
+    return { changes: ids.map((id) => ({ kind: 'fund', action: 'delete', id })) };
   });
-  return recordFindChanges('delete', ids);
+  return revisions;
 });

@@ -81,30 +81,36 @@ async function newestRevision(tx) {
   return Number.isInteger(cursor?.key) ? cursor.key : 0;
 }
 
-// Adds journal entries with the following revisions, in one transaction, and returns them. The
-// revision never falls back below an entry that exists: a state set lower from elsewhere must not
-// collide with it.
-export function appendChanges(db, changes) {
-  return transaction(db, ['syncMeta', 'changes'], 'readwrite', async (tx) => {
-    const state = await readSyncState(tx);
-    let revision = Math.max(Number.isInteger(state.revision) ? state.revision : 0, await newestRevision(tx));
-    const timestamp = nowIso();
-    const entries = changes.map(({ kind, action, id, coinTypeId, role }) => {
-      revision += 1;
-      const entry = { revision, kind, action, id: String(id) };
-      if (kind === 'coinImage') {
-        entry.coinTypeId = coinTypeId ?? null;
-        entry.role = role ?? null;
-      }
-      entry.timestamp = timestamp;
-      entry.deviceId = state.deviceId;
-      tx.objectStore('changes').add(entry);
-      return entry;
-    });
-    state.revision = revision;
-    writeSyncState(tx, state);
-    return entries;
+// The stores a transaction needs to add journal entries.
+export const JOURNAL_STORES = ['syncMeta', 'changes'];
+
+// Adds journal entries with the following revisions inside a transaction that holds the journal
+// stores, and returns them. The revision never falls back below an entry that exists: a state set
+// lower from elsewhere must not collide with it.
+export async function appendChangesIn(tx, changes) {
+  const state = await readSyncState(tx);
+  let revision = Math.max(Number.isInteger(state.revision) ? state.revision : 0, await newestRevision(tx));
+  const timestamp = nowIso();
+  const entries = changes.map(({ kind, action, id, coinTypeId, role }) => {
+    revision += 1;
+    const entry = { revision, kind, action, id: String(id) };
+    if (kind === 'coinImage') {
+      entry.coinTypeId = coinTypeId ?? null;
+      entry.role = role ?? null;
+    }
+    entry.timestamp = timestamp;
+    entry.deviceId = state.deviceId;
+    tx.objectStore('changes').add(entry);
+    return entry;
   });
+  state.revision = revision;
+  writeSyncState(tx, state);
+  return entries;
+}
+
+// Adds journal entries in a transaction of their own.
+export function appendChanges(db, changes) {
+  return transaction(db, JOURNAL_STORES, 'readwrite', (tx) => appendChangesIn(tx, changes));
 }
 
 // Adds one journal entry with the next revision and returns the entry.
