@@ -105,3 +105,36 @@ test('requests made before a scheduled write starts share it; flush waits for ev
   assert.deepEqual(target.written, ['vorher', 'alles']);
   assert.deepEqual(list.entries(), []);
 });
+
+// The write does not wait for the record, but the caller does: a change must never be cleared
+// before it is recorded (it would stay in the list for ever), nor reported safe while its record
+// and its write both failed.
+test('a record slower than the write: the caller waits for it, and the written change leaves the list', async () => {
+  const list = memoryList();
+  const add = list.add;
+  let recorded = false;
+  list.add = async (changes) => {
+    await new Promise((done) => setTimeout(done, 20));
+    recorded = true;
+    return add(changes);
+  };
+  const target = copy();
+  const queue = queueFor(list, target);
+  await queue.hand('find', [{ type: 'fund', id: 'f1' }]);
+  assert.ok(recorded, 'hand settles only once the change is recorded');
+  assert.deepEqual(target.written, ['f1']);
+  await queue.flush();
+  assert.deepEqual(list.entries(), []);
+});
+
+test('a change that cannot be recorded is safe once written, and its caller hears when it is not', async () => {
+  const list = memoryList();
+  list.add = async () => {
+    throw new Error('Liste voll');
+  };
+  const target = copy({ failing: (entry) => entry.id === 'b' });
+  const queue = queueFor(list, target);
+  await quietly(() => queue.hand('find', [{ type: 'picture', id: 'a' }]));
+  await quietly(() => assert.rejects(queue.hand('find', [{ type: 'picture', id: 'b' }]), /Liste voll/));
+  assert.deepEqual(target.written, ['a']);
+});

@@ -16,6 +16,8 @@ export function createPendingQueue({
   const chains = new Map();
   // A run queued in a chain and not yet started: later requests of the same key share it.
   const queued = new Map();
+  // The clearing of written changes from the list, the latest after all before it.
+  let clearing = Promise.resolve();
 
   // Runs work after what the chain already holds. The promise settles once this turn is over and
   // never rejects.
@@ -25,37 +27,49 @@ export function createPendingQueue({
     return done;
   }
 
-  // Writes entries when the copy can be written; a failure keeps them in the list. Returns
-  // whether they were written.
-  async function run(entries, work) {
+  // Writes changes when the copy can be written; a failure keeps them in the list. recorded
+  // resolves to their entries in the list (null when they could not be recorded). Returns whether
+  // they were written.
+  async function run(recorded, work) {
     if (!(await canWrite())) {
       announce();
       return false;
     }
     try {
       await work();
-      if ((await list.remove(entries)) === 0) announce();
-      return true;
     } catch (error) {
-      console.error(describe(entries[0]), logText(error));
+      console.error(describe((await recorded)?.[0]), logText(error));
       announce();
       return false;
     }
+    // Clearing them need not hold up the caller: a clear that is lost only repeats a write, and
+    // the list's later readers see it (the database keeps the order of its transactions).
+    clearing = Promise.all([clearing, recorded]).then(([, entries]) => entries && list.remove(entries)).then((left) => {
+      if (left === 0) announce();
+    }).catch((error) => console.error('Quarnel: erledigte Änderung konnte nicht ausgetragen werden.', logText(error)));
+    return true;
   }
 
-  // Writes recorded changes; changes that could not be recorded must be written now, or the
-  // caller hears that they are safe nowhere but in the working copy.
-  async function runRecorded(recorded, changes) {
+  // Writes changes while they are being recorded: the write does not wait for the record, but
+  // the caller does. Changes that could not be recorded must be written now, or the caller hears
+  // that they are safe nowhere but in the working copy.
+  async function runRecorded(recording, changes) {
     let unrecorded = null;
-    const entries = await recorded.catch((error) => {
+    const recorded = recording.catch((error) => {
       unrecorded = error;
       console.error('Quarnel: wartende Änderung konnte nicht vermerkt werden.', logText(error));
-      return changes;
+      return null;
     });
-    const together = entries.length > 1 && writeGroup && entries.every((entry) => groupOf(entry) !== null);
+    const together = changes.length > 1 && writeGroup && changes.every((change) => groupOf(change) !== null);
     let written = true;
-    if (together) written = await run(entries, () => writeGroup(entries));
-    else for (const entry of entries) written = (await run([entry], () => write(entry))) && written;
+    if (together) {
+      written = await run(recorded, () => writeGroup(changes));
+    } else {
+      for (const [n, change] of changes.entries()) {
+        written = (await run(recorded.then((entries) => entries && [entries[n]]), () => write(change))) && written;
+      }
+    }
+    await recorded;
     if (unrecorded && !written) throw unrecorded;
   }
 
@@ -76,18 +90,20 @@ export function createPendingQueue({
   // one damaged change does not hold back the others), every other change on its own.
   async function replayNow() {
     if (!(await canWrite())) return;
+    await clearing;
     const waiting = await list.all();
     const groups = new Map();
     for (const entry of waiting) {
       const group = writeGroup ? groupOf(entry) : null;
       if (group !== null) groups.set(group, [...(groups.get(group) ?? []), entry]);
     }
+    const listed = (entries) => Promise.resolve(entries);
     for (const entries of groups.values()) {
-      if (!(await run(entries, () => writeGroup(entries))) && entries.length > 1) {
-        for (const entry of entries) await run([entry], () => writeGroup([entry]));
+      if (!(await run(listed(entries), () => writeGroup(entries))) && entries.length > 1) {
+        for (const entry of entries) await run(listed([entry]), () => writeGroup([entry]));
       }
     }
-    for (const entry of waiting.filter((other) => !writeGroup || groupOf(other) === null)) await run([entry], () => write(entry));
+    for (const entry of waiting.filter((other) => !writeGroup || groupOf(other) === null)) await run(listed([entry]), () => write(entry));
     announce();
   }
 
@@ -127,15 +143,17 @@ export function createPendingQueue({
       return (await list.all()).length;
     },
 
-    // Waits for every chain.
+    // Waits for every chain, and for written changes to leave the list.
     async flush() {
       await Promise.all([...chains.values()]);
+      await clearing;
     },
 
     // Tests only: forgets the chains.
     reset() {
       chains.clear();
       queued.clear();
+      clearing = Promise.resolve();
     },
   };
 }
