@@ -10,6 +10,7 @@ import * as store from '../../www/js/store/index.js';
 import * as folder from '../../www/js/folder/folder-primary.js';
 import { createImageStore, IMAGE_JOURNAL } from '../../www/js/folder/image-store.js';
 import { closeMetaForTests, pendingChanges } from '../../www/js/folder/storage-meta.js';
+import { utf8Length } from '../../www/js/folder/folder-files.js';
 
 let root;
 beforeEach(async () => {
@@ -359,5 +360,16 @@ describe('changes to many finds at once', () => {
     assert.deepEqual(await pendingChanges(), []);
     assert.ok((await folderFinds(root)).finds.every((f) => f.title === 'neu'));
     assert.deepEqual(await fundFiles(root), (await folderFinds(root)).manifest.batches.map((b) => b.file).sort());
+  });
+});
+
+describe('verified writes', () => {
+  // The size a written file must have is counted from the text, not encoded a second time; a
+  // wrong count would fail every save of a find with such a character.
+  test('the size of a JSON text in UTF-8, for every width of character', async () => {
+    const texts = ['Fibel', 'Grün, Maß', '€ 1,50', 'Münze 🪙 und 😀', JSON.stringify({ bruch: '\ud800' }), JSON.stringify('a\u{10FFFF}z')];
+    for (const text of texts) assert.equal(utf8Length(text), Buffer.byteLength(text), text);
+    await store.saveFund(find('u', { title: 'Münze 🪙 „Pfennig“', description: 'Ø 18 mm · ½ Stück' }));
+    assert.equal((await folderFinds(root)).finds[0].title, 'Münze 🪙 „Pfennig“');
   });
 });

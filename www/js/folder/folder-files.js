@@ -127,16 +127,34 @@ export async function writeText(root, path, text) {
   await writeRaw(root, path, text);
 }
 
-// Writes JSON with two-space indentation, reads it back and compares it with what was written
-// (the text itself, so a large document is not parsed a second time). Returns the document.
-export async function writeJsonVerified(root, path, document, { fresh = false } = {}) {
-  const text = JSON.stringify(document, null, 2);
-  const size = new TextEncoder().encode(text).length;
+// The length in UTF-8 of text as JSON.stringify makes it (which leaves no lone surrogate): the
+// size the file must have, without encoding the text a second time.
+export function utf8Length(text) {
+  let length = text.length;
+  for (let i = 0; i < text.length; i += 1) {
+    const code = text.charCodeAt(i);
+    if (code < 0x80) continue;
+    if (code < 0x800) length += 1;
+    else if (code >= 0xd800 && code <= 0xdbff) length += 2; // with its low half: four bytes
+    else if (code < 0xdc00 || code > 0xdfff) length += 2;
+  }
+  return length;
+}
+
+// A document as the folder's JSON files hold it: two-space indentation.
+export function jsonText(document) {
+  return JSON.stringify(document, null, 2);
+}
+
+// Writes JSON, reads it back and compares it with the text written (so a large document is not
+// parsed a second time). Returns the document. unverified: the message when what was read back
+// differs; text: the document's text when it is made already.
+export async function writeJsonVerified(root, path, document, { fresh = false, unverified = null, text = jsonText(document) } = {}) {
   const handle = await writeRaw(root, path, text, { fresh });
   const file = await writing(path, () => handle.getFile());
   const name = split(path).pop();
-  if (file.size !== size) throw new Error(message('folder.fileSizeMismatch', { name }));
-  if ((await file.text()) !== text) throw new Error(message('folder.jsonCheckFailed', { name }));
+  if (file.size !== utf8Length(text)) throw new Error(message('folder.fileSizeMismatch', { name }));
+  if ((await writing(path, () => file.text())) !== text) throw new Error(unverified ?? message('folder.jsonCheckFailed', { name }));
   return document;
 }
 

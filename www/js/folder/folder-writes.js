@@ -4,7 +4,7 @@
 // the "data" chain; find changes waiting together are written as one change of the folder (each
 // affected batch once, the manifest once).
 import { effectiveSettings } from '../store/records.js';
-import { countRows, readRow, readRows, readStores, readWorkingSyncState, replaceRowIfUnchanged } from '../store/working-copy.js';
+import { countRows, readRow, readRowsWithSyncState, readStores, readWorkingSyncState, replaceRowIfUnchanged } from '../store/working-copy.js';
 import { createPendingQueue } from '../storage/pending-queue.js';
 import { logText } from '../ui/error-text.js';
 import { recordsSetAside, writeDataFiles } from './data-files.js';
@@ -15,8 +15,7 @@ import { addPendingMany, pendingChanges, removePending } from './storage-meta.js
 // Writes the finds with these ids as the working copy holds them (absent ones as deleted), in
 // one change of the folder.
 async function writeFinds(ids) {
-  const finds = await readRows('funds', ids);
-  const state = await readWorkingSyncState();
+  const { rows: finds, state } = await readRowsWithSyncState('funds', ids);
   const manifest = await ensureBatchMaster(current.root, { workingFinds, state });
   await writeFindChanges(current.root, manifest, new Map(ids.map((id, i) => [String(id), finds[i] ?? null])), state);
 }

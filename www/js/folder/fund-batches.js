@@ -2,12 +2,15 @@
 // A changed batch is written under a new name before the manifest points to it, so an
 // interrupted write leaves the previous manifest and its files intact.
 import { message } from '../i18n/message.js';
-import { listJsonFiles, readJson, removeFile, writeJsonVerified } from './folder-files.js';
+import { jsonText, listJsonFiles, readJson, removeFile, writeJsonVerified } from './folder-files.js';
 import { logText } from '../ui/error-text.js';
 import { FORMATS, PATHS } from './folder-layout.js';
+import { inParallel } from '../storage/in-parallel.js';
 
 export const BATCH_SIZE = 200;
 export const FUNDS_DIR = PATHS.funds;
+// Batch files read, written or removed at the same time.
+const FILE_WORK_AT_ONCE = 6;
 const FUND_MANIFEST = PATHS.fundManifest;
 const OLD_FUNDS_FILE = PATHS.oldFunds;
 const REVISION_FILE = PATHS.revision;
@@ -67,13 +70,22 @@ function remember(file, items) {
   if (recentBatches.size > RECENT_LIMIT) recentBatches.delete(recentBatches.keys().next().value);
 }
 
-async function writeBatch(root, items, position) {
+// A batch file about to be written: its manifest entry is known before the file is written.
+function planBatch(items, position) {
   const file = batchFileName(position);
   const batch = { ...FORMATS.fundBatch, updatedAt: new Date().toISOString(), file, count: items.length, items };
   if (!isValidBatch(batch)) throw new Error(message('folder.batchCountMismatch', { name: file }));
-  await writeJsonVerified(root, `${FUNDS_DIR}/${file}`, batch, { fresh: true });
-  remember(file, items);
-  return { file, ids: items.map((find) => String(find.id)), count: items.length };
+  return { batch, entry: { file, ids: items.map((find) => String(find.id)), count: items.length } };
+}
+
+async function writePlannedBatch(root, { batch, entry }) {
+  await writeJsonVerified(root, `${FUNDS_DIR}/${entry.file}`, batch, { fresh: true });
+  remember(entry.file, batch.items);
+  return entry;
+}
+
+async function writeBatch(root, items, position) {
+  return writePlannedBatch(root, planBatch(items, position));
 }
 
 // Writes revision.json. The folder's revision never goes down: a working copy behind the folder
@@ -118,11 +130,16 @@ export function forgetFundManifest() {
   recentBatches.clear();
 }
 
-async function writeManifestChecked(root, manifest) {
+// A manifest checked and made into text, ready to be written.
+function prepareManifest(manifest) {
   if (!isValidFundManifest(manifest)) throw new Error(message('folder.manifestInvalid'));
-  const readBack = await writeJsonVerified(root, FUND_MANIFEST, manifest);
-  if (!isValidFundManifest(readBack)) throw new Error(message('folder.manifestUnverified'));
-  known = { root, manifest: readBack };
+  return { manifest, text: jsonText(manifest) };
+}
+
+async function writeManifestChecked(root, manifest, prepared = prepareManifest(manifest)) {
+  // The read-back equals the text written, so it is the manifest just checked.
+  await writeJsonVerified(root, FUND_MANIFEST, manifest, { unverified: message('folder.manifestUnverified'), text: prepared.text });
+  known = { root, manifest };
 }
 
 // Removes the batch and per-find files of the batch folder that the manifest does not name: an
@@ -159,13 +176,13 @@ function splitChecked(finds) {
 // Writes all finds as fresh batches and a new manifest; the old files go afterwards.
 export async function writeAllFinds(root, finds, state, progress = () => {}) {
   const groups = splitChecked(finds);
-  const entries = [];
   let done = 0;
-  for (const [index, items] of groups.entries()) {
-    entries.push(await writeBatch(root, items, index + 1));
+  const entries = await inParallel(groups, FILE_WORK_AT_ONCE, async (items, index) => {
+    const entry = await writeBatch(root, items, index + 1);
     done += items.length;
     progress({ phase: 'funds', done, total: finds.length });
-  }
+    return entry;
+  });
   progress({ phase: 'manifest' });
   const manifest = makeManifest(entries, state?.revision);
   await writeManifestChecked(root, manifest);
@@ -240,8 +257,9 @@ export async function ensureBatchMaster(root, { workingFinds = async () => [], s
 export async function readAllFinds(root, manifest) {
   const seen = new Set();
   const finds = [];
-  for (const entry of manifest.batches) {
-    const items = await readBatchItems(root, entry.file);
+  const read = await inParallel(manifest.batches, FILE_WORK_AT_ONCE, (entry) => readBatchItems(root, entry.file));
+  for (const [n, entry] of manifest.batches.entries()) {
+    const items = read[n];
     if (items.length !== entry.count) throw new Error(message('folder.batchCountMismatch', { name: entry.file }));
     const listed = new Set(entry.ids);
     for (const find of items) {
@@ -273,88 +291,135 @@ function isNewer(inFolder, find) {
   return Number.isFinite(folderTime) && Number.isFinite(ownTime) && folderTime > ownTime;
 }
 
+// Where the changed finds are: batch index per id, for the ids the manifest names.
+function batchPositions(manifest, keys) {
+  const wanted = new Set(keys);
+  const positions = new Map();
+  manifest.batches.forEach((entry, index) => {
+    for (const id of entry.ids) if (wanted.has(id)) positions.set(id, index);
+  });
+  return positions;
+}
+
+// Applies one batch's changes to its items (a copy); finds are replaced in place or removed.
+function applyToBatch(items, changes) {
+  const at = new Map(items.map((item, index) => [String(item.id), index]));
+  const removed = new Set();
+  for (const [key, find] of changes) {
+    const index = at.get(key);
+    if (index === undefined) throw new Error(message('folder.findMissingInBatch', { id: key }));
+    if (!find) removed.add(index);
+    // Another device may have saved this find later; its version is kept, and the next refill
+    // brings it into the working copy.
+    else if (isNewer(items[index], find)) console.warn('Quarnel Geräteordner: neuere Fassung im Ordner bleibt erhalten.', key);
+    else items[index] = find;
+  }
+  return removed.size ? items.filter((item, index) => !removed.has(index)) : items;
+}
+
 // Writes changes of finds: changes maps each find id to the stored find, or null when it was
 // deleted. Every affected batch is written once under a new name, then the manifest once: until
 // the manifest is written nothing of the change is visible, afterwards all of it is.
 export async function writeFindChanges(root, manifest, changes, state) {
-  const batches = manifest.batches.map((entry) => ({ ...entry, ids: [...entry.ids] }));
-  const batchOf = new Map();
-  batches.forEach((entry, index) => entry.ids.forEach((id) => batchOf.set(id, index)));
-  const edited = new Map();
-  const itemsAt = async (index) => {
-    if (!edited.has(index)) {
-      const entry = batches[index];
-      const cached = known.root === root && recentBatches.get(entry.file);
-      edited.set(index, cached ? [...cached] : [...(await readBatchItems(root, entry.file))]);
-    }
-    return edited.get(index);
-  };
+  const { batches } = manifest;
+  const positions = batchPositions(manifest, [...changes.keys()].map(String));
+  const changesOf = new Map();
   const added = [];
   for (const [id, find] of changes) {
     const key = String(id);
-    const index = batchOf.get(key);
+    const index = positions.get(key);
     if (index === undefined) {
       if (find) added.push(find);
       continue;
     }
-    const items = await itemsAt(index);
-    const at = items.findIndex((item) => String(item.id) === key);
-    if (at < 0) throw new Error(message('folder.findMissingInBatch', { id: key }));
-    if (!find) items.splice(at, 1);
-    // Another device may have saved this find later; its version is kept, and the next refill
-    // brings it into the working copy.
-    else if (isNewer(items[at], find)) console.warn('Quarnel Geräteordner: neuere Fassung im Ordner bleibt erhalten.', key);
-    else items[at] = find;
+    if (!changesOf.has(index)) changesOf.set(index, []);
+    changesOf.get(index).push([key, find]);
   }
+  const itemsOf = async (index) => {
+    const cached = known.root === root && recentBatches.get(batches[index].file);
+    return cached ? [...cached] : [...(await readBatchItems(root, batches[index].file))];
+  };
+  const edited = new Map();
+  const affected = [...changesOf.keys()];
+  const read = await inParallel(affected, FILE_WORK_AT_ONCE, itemsOf);
+  affected.forEach((index, n) => edited.set(index, applyToBatch(read[n], changesOf.get(index))));
   // New finds fill batches with room first; a batch that cannot be read takes none.
   for (let index = 0; index < batches.length && added.length; index += 1) {
     const size = edited.has(index) ? edited.get(index).length : batches[index].count;
     if (size >= BATCH_SIZE) continue;
-    const items = await itemsAt(index).catch((error) => {
-      console.warn('Quarnel Geräteordner: Batch nicht lesbar, neue Funde kommen in eigene Batches.', logText(error));
-      return null;
-    });
-    if (items) items.push(...added.splice(0, BATCH_SIZE - items.length));
+    if (!edited.has(index)) {
+      const items = await itemsOf(index).catch((error) => {
+        console.warn('Quarnel Geräteordner: Batch nicht lesbar, neue Funde kommen in eigene Batches.', logText(error));
+        return null;
+      });
+      if (!items) continue;
+      edited.set(index, items);
+    }
+    const items = edited.get(index);
+    items.push(...added.splice(0, BATCH_SIZE - items.length));
   }
   if (!edited.size && !added.length) return manifest;
-  const next = [];
-  try {
-    for (const [index, entry] of batches.entries()) {
-      if (!edited.has(index)) next.push(entry);
-      else if (edited.get(index).length) next.push(await writeBatch(root, edited.get(index), index + 1));
-    }
-    for (let start = 0; start < added.length; start += BATCH_SIZE) {
-      next.push(await writeBatch(root, added.slice(start, start + BATCH_SIZE), next.length + 1));
-    }
-  } catch (error) {
-    // The batches written before the failure are named by no manifest.
-    swept = null;
-    throw error;
+  const writes = [...edited].filter(([, items]) => items.length).map(([index, items]) => ({ index, items }));
+  for (let start = 0; start < added.length; start += BATCH_SIZE) {
+    writes.push({ index: batches.length + start / BATCH_SIZE, items: added.slice(start, start + BATCH_SIZE) });
   }
-  const written = makeManifest(next, state?.revision);
+  let written;
   try {
-    await writeManifestChecked(root, written);
-    await writeRevision(root, state);
+    const plans = writes.map(({ index, items }) => ({ index, plan: planBatch(items, index + 1) }));
+    const replaced = new Map(plans.map(({ index, plan }) => [index, plan.entry]));
+    const next = [];
+    for (let index = 0; index < batches.length + Math.ceil(added.length / BATCH_SIZE); index += 1) {
+      if (replaced.has(index)) next.push(replaced.get(index));
+      else if (index < batches.length && !edited.has(index)) next.push(batches[index]);
+    }
+    // The manifest is checked and made ready while the batch files are being written.
+    const writing = inParallel(plans, FILE_WORK_AT_ONCE, ({ plan }) => writePlannedBatch(root, plan));
+    writing.catch(() => {});
+    let prepared;
+    try {
+      written = makeManifest(next, state?.revision);
+      prepared = prepareManifest(written);
+    } finally {
+      await writing.catch(() => {});
+    }
+    await writing;
+    await writeManifestChecked(root, written, prepared);
   } catch (error) {
     // Batch files of this change may be left without a manifest naming them.
     swept = null;
     throw error;
   }
-  // The files this change replaced go now; the data is valid whatever happens to them. Files left
-  // by a write cut off earlier (in a run before, or one that failed in this one) are looked for
-  // once, by listing the folder, which costs more than the change itself at 20,000 finds.
-  const named = new Set(next.map((entry) => entry.file));
-  const replaced = manifest.batches.map((entry) => entry.file).filter((file) => !named.has(file));
-  const removal = swept === root ? removeFiles(root, replaced) : removeUnlisted(root, written).then(() => { swept = root; });
-  await removal.catch((error) => {
-    console.warn('Quarnel Geräteordner: alte Batch-Dateien konnten nicht entfernt werden.', logText(error));
-  });
+  // The files this change replaced go now, beside the revision; the data is valid whatever
+  // happens to them. Files left by a write cut off earlier (in a run before, or one that failed
+  // in this one) are looked for once, by listing the folder, which costs more than the change
+  // itself at 20,000 finds.
+  const removal = removeReplaced(root, manifest, written);
+  try {
+    await writeRevision(root, state);
+  } finally {
+    await removal;
+  }
   return written;
+}
+
+async function removeReplaced(root, before, after) {
+  const named = new Set(after.batches.map((entry) => entry.file));
+  const replaced = before.batches.map((entry) => entry.file).filter((file) => !named.has(file));
+  try {
+    if (swept === root) {
+      await removeFiles(root, replaced);
+    } else {
+      await removeUnlisted(root, after);
+      swept = root;
+    }
+  } catch (error) {
+    console.warn('Quarnel Geräteordner: alte Batch-Dateien konnten nicht entfernt werden.', logText(error));
+  }
 }
 
 // The folder whose batch folder holds no file left over by a cut-off write (null: not known).
 let swept = null;
 
 async function removeFiles(root, names) {
-  for (const name of names) await removeFile(root, `${FUNDS_DIR}/${name}`);
+  await inParallel(names, FILE_WORK_AT_ONCE, (name) => removeFile(root, `${FUNDS_DIR}/${name}`));
 }

@@ -23,6 +23,14 @@ export function readRows(storeName, keys) {
   return inTransaction([storeName], 'readonly', (tx) => Promise.all(keys.map(async (key) => (await getOne(tx, storeName, key)) ?? null)));
 }
 
+// The rows with these keys and the sync state, read together.
+export function readRowsWithSyncState(storeName, keys) {
+  return inTransaction([storeName, 'syncMeta'], 'readonly', async (tx) => ({
+    rows: await Promise.all(keys.map(async (key) => (await getOne(tx, storeName, key)) ?? null)),
+    state: await readSyncState(tx),
+  }));
+}
+
 export async function readRow(storeName, key) {
   return (await readRows(storeName, [key]))[0];
 }
