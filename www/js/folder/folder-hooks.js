@@ -20,7 +20,7 @@ const hooks = {
         // The file and the index entry are on disk before the save returns: the working copy
         // alone is no safe place, the engine may drop it after a crash.
         await images.storeMany(kind, pictures);
-        for (const row of pictures) await dropPending({ type: 'picture', kind, id: row.id });
+        await dropPending(pictures.map((row) => ({ type: 'picture', kind, id: row.id })));
         return withPictures;
       } catch (error) {
         console.error('Quarnel Geräteordner: Bild konnte nicht gespeichert werden.', logText(error));

@@ -15,10 +15,40 @@ export function pictureFileName(id, mimeType) {
   return base + extension;
 }
 
+// Lookups beside the index's lists (30,000 entries and more): entries by id, and the ids that
+// use each file name, case-blind.
+function makeLookup(manifest) {
+  const lookup = {};
+  for (const [kind, name] of Object.entries(LISTS)) {
+    const byId = new Map();
+    const files = new Map();
+    for (const entry of manifest[name]) {
+      byId.set(entry.id, entry);
+      addFile(files, entry);
+    }
+    lookup[kind] = { byId, files };
+  }
+  return lookup;
+}
+
+function addFile(files, entry) {
+  const key = String(entry?.file ?? '').toLowerCase();
+  if (!files.has(key)) files.set(key, new Set());
+  files.get(key).add(entry.id);
+}
+
+function dropFile(files, entry) {
+  const ids = files.get(String(entry?.file ?? '').toLowerCase());
+  ids?.delete(entry.id);
+}
+
 // Ids that clean up to the same name (or differ only in case) must not share a file.
-function uniqueFileName(list, id, mimeType) {
+function uniqueFileName(files, id, mimeType) {
   const name = pictureFileName(id, mimeType);
-  const taken = (candidate) => list.some((entry) => entry.id !== id && entry.file.toLowerCase() === candidate.toLowerCase());
+  const taken = (candidate) => {
+    const ids = files.get(candidate.toLowerCase());
+    return !!ids && ids.size > (ids.has(id) ? 1 : 0);
+  };
   if (!taken(name)) return name;
   const dot = name.lastIndexOf('.');
   let hash = 2166136261;
@@ -65,6 +95,7 @@ function applyChange(manifest, change) {
 // canWrite tells whether the folder can be written now; a folded index waits until it can.
 export function createImageStore(getRoot, { canWrite = async () => true } = {}) {
   let manifest = null;
+  let lookup = null;
   // Changes that the index file on disk may not hold yet, oldest first; the journal holds them.
   let journal = [];
   let indexTimer = null;
@@ -102,6 +133,7 @@ export function createImageStore(getRoot, { canWrite = async () => true } = {}) 
     const changes = recorded?.changes ?? [];
     for (const change of changes) applyChange(loaded, change);
     manifest = loaded;
+    lookup = makeLookup(loaded);
     journal = [...changes];
     if (journal.length) scheduleIndex();
     return manifest;
@@ -163,8 +195,27 @@ export function createImageStore(getRoot, { canWrite = async () => true } = {}) 
     await tail;
   }
 
-  function entries(kind) {
-    return manifest[LISTS[kind]];
+  // Applies a change to the index in memory and to its lookups.
+  function apply(change) {
+    const { byId, files } = lookup[change.kind];
+    const id = change.removed ? change.id : change.entry.id;
+    const previous = byId.get(id);
+    if (change.removed && !previous) return;
+    if (previous) {
+      dropFile(files, previous);
+      const list = manifest[LISTS[change.kind]];
+      const at = list.indexOf(previous);
+      if (change.removed) list.splice(at, 1);
+      else list[at] = change.entry;
+    } else {
+      manifest[LISTS[change.kind]].push(change.entry);
+    }
+    if (change.removed) {
+      byId.delete(id);
+    } else {
+      byId.set(id, change.entry);
+      addFile(files, change.entry);
+    }
   }
 
   // Writes the pictures of many rows, then records their entries. Returns, per row, whether it
@@ -178,9 +229,9 @@ export function createImageStore(getRoot, { canWrite = async () => true } = {}) 
       if (!isPicture(row.blob)) {
         throw new Error(message('folder.pictureWithoutData', { id: row.id }));
       }
-      const list = entries(kind);
-      const existing = list.findIndex((entry) => entry.id === row.id);
-      const file = existing >= 0 ? list[existing].file : uniqueFileName(list, row.id, row.mimeType || row.blob.type);
+      const { byId, files } = lookup[kind];
+      const existing = byId.get(row.id);
+      const file = existing ? existing.file : uniqueFileName(files, row.id, row.mimeType || row.blob.type);
       await writeBlobVerified(root, `${FOLDERS[kind]}/${file}`, row.blob);
       const entry = {
         id: row.id,
@@ -192,7 +243,7 @@ export function createImageStore(getRoot, { canWrite = async () => true } = {}) 
         meta: { ...withoutPicture(row), folderFile: file },
       };
       const change = { kind, entry };
-      applyChange(manifest, change);
+      apply(change);
       changes.push(change);
       // The row the store keeps (without its picture) names the file it can be found under.
       row.folderFile = file;
@@ -204,11 +255,11 @@ export function createImageStore(getRoot, { canWrite = async () => true } = {}) 
 
   async function remove(kind, id) {
     await load();
-    const entry = entries(kind).find((item) => item.id === id);
+    const entry = lookup[kind].byId.get(id);
     if (!entry) return;
     await removeFile(await getRoot(), `${FOLDERS[kind]}/${entry.file}`);
     const change = { kind, id, removed: true };
-    applyChange(manifest, change);
+    apply(change);
     await record([change]);
   }
 
@@ -216,7 +267,7 @@ export function createImageStore(getRoot, { canWrite = async () => true } = {}) 
   async function readMany(kind, rows) {
     await load();
     const root = await getRoot();
-    const byId = new Map(entries(kind).map((entry) => [entry.id, entry]));
+    const { byId } = lookup[kind];
     return Promise.all(rows.map(async (row) => {
       const entry = byId.get(row?.id);
       if (!entry) return row;
@@ -239,6 +290,7 @@ export function createImageStore(getRoot, { canWrite = async () => true } = {}) 
       clearTimeout(indexTimer);
       indexTimer = null;
       manifest = null;
+      lookup = null;
       journal = [];
     },
   };

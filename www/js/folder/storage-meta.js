@@ -69,14 +69,15 @@ export async function removePending(entries) {
   }, { durability: 'relaxed' });
 }
 
-// Drops whatever is pending for a thing that has just been written directly.
-export async function dropPending(change) {
+// Drops whatever is pending for things that have just been written directly. Like a clear, a
+// drop that is lost only repeats a write.
+export async function dropPending(changes) {
   await transaction(await open(), ['meta'], 'readwrite', async (tx) => {
     const store = tx.objectStore('meta');
     const list = (await request(store.get('pendingChanges')))?.value ?? [];
-    const kept = list.filter((other) => !sameThing(other, change));
+    const kept = list.filter((other) => !changes.some((change) => sameThing(other, change)));
     if (kept.length !== list.length) store.put({ key: 'pendingChanges', value: kept });
-  });
+  }, { durability: 'relaxed' });
 }
 
 export async function pendingChanges() {
