@@ -364,6 +364,25 @@ describe('changes to many finds at once', () => {
 });
 
 describe('verified writes', () => {
+  // The folders on the way to a file are remembered between writes; a folder put back by the
+  // user (moved away and copied back) is a new one, and the next save must land in it.
+  test('a save after Quarnel/ was replaced by a copy of itself lands in the copy', async () => {
+    await store.saveFund(find('a'));
+    const files = [];
+    const collect = async (folder, path) => {
+      for await (const [name, entry] of folder.entries()) {
+        if (entry.kind === 'directory') await collect(entry, `${path}/${name}`);
+        else files.push([`${path}/${name}`, await root.readText(`${path}/${name}`.slice(1))]);
+      }
+    };
+    await collect(await root.getDirectoryHandle('Quarnel'), '/Quarnel');
+    await root.removeEntry('Quarnel', { recursive: true });
+    for (const [path, text] of files) await root.writeText(path.slice(1), text);
+    await store.saveFund(find('a', { title: 'nach dem Zurückkopieren' }));
+    assert.deepEqual(await pendingChanges(), []);
+    assert.equal((await folderFinds(root)).finds[0].title, 'nach dem Zurückkopieren');
+  });
+
   // The size a written file must have is counted from the text, not encoded a second time; a
   // wrong count would fail every save of a find with such a character.
   test('the size of a JSON text in UTF-8, for every width of character', async () => {

@@ -110,6 +110,12 @@ class MemoryEntry {
   checkAccess() {
     if (this.faults.permission !== 'granted') throw domError('NotAllowedError', 'permission not granted');
   }
+  // As in the engine, a handle of an entry removed since (or inside a removed folder) fails.
+  checkAttached() {
+    for (let entry = this; entry.parent; entry = entry.parent) {
+      if (entry.parent.children.get(entry.name) !== entry) throw domError('NotFoundError', `${this.path} was removed`);
+    }
+  }
 }
 
 export class MemoryFileHandle extends MemoryEntry {
@@ -119,12 +125,14 @@ export class MemoryFileHandle extends MemoryEntry {
 
   async getFile() {
     this.checkAccess();
+    this.checkAttached();
     const bytes = this.faults.damageRead?.(this.path) ? this.bytes.slice(0, Math.floor(this.bytes.length / 2)) : this.bytes;
     return new File([bytes], this.name, { lastModified: this.lastModified });
   }
 
   async createWritable({ keepExistingData = false } = {}) {
     this.checkAccess();
+    this.checkAttached();
     return new MemoryWritable(this, keepExistingData);
   }
 }
@@ -139,6 +147,7 @@ export class MemoryFolderHandle extends MemoryEntry {
 
   #child(name, Kind, create) {
     this.checkAccess();
+    this.checkAttached();
     if (!name || name === '.' || name === '..' || name.includes('/')) throw new TypeError(`invalid name: ${name}`);
     const existing = this.children.get(name);
     if (existing) {

@@ -62,11 +62,34 @@ export async function folderAt(root, path, { create = false } = {}) {
   return folder;
 }
 
+// Folders found before, per chosen folder: every file of a change would otherwise walk
+// Quarnel/data/funds again, one engine request per level. A folder removed since fails through
+// its handle, and the walk is made anew.
+const knownFolders = new WeakMap();
+
+function foldersOf(root) {
+  if (!knownFolders.has(root)) knownFolders.set(root, new Map());
+  return knownFolders.get(root);
+}
+
 async function fileHandle(root, path, create) {
   const names = split(path);
   const fileName = names.pop();
-  const folder = await folderAt(root, names.join('/'), { create });
+  const folderPath = names.join('/');
+  const known = foldersOf(root);
+  const found = known.get(folderPath);
+  if (found) {
+    try {
+      return await found.getFileHandle(fileName, { create });
+    } catch (error) {
+      // Missing file or removed folder: only a walk from the top tells which.
+      if (!isNotFound(error)) throw error;
+      known.delete(folderPath);
+    }
+  }
+  const folder = await folderAt(root, folderPath, { create });
   if (!folder) return null;
+  known.set(folderPath, folder);
   try {
     return await folder.getFileHandle(fileName, { create });
   } catch (error) {
