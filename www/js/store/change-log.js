@@ -72,8 +72,9 @@ async function record(kind, action, ids, { find = null, ...extra } = {}) {
 
 // Commits a change and its journal entries in one transaction, so neither is ever on disk
 // without the other, then hands the changes on, each kind as one. work(tx) changes the stores
-// and returns { result, changes: [{ kind, action, id }] }. Returns { result, revisions }.
-export async function commitJournalled(storeNames, work, { find = null } = {}) {
+// and returns { result, changes: [{ kind, action, id }] }. changedFinds(result) names finds
+// changed on the side (not journalled), handed on first. Returns { result, revisions }.
+export async function commitJournalled(storeNames, work, { find = null, changedFinds = null } = {}) {
   const { result, changes, entries } = await transaction(await database(), [...storeNames, ...JOURNAL_STORES], 'readwrite', async (tx) => {
     const done = await work(tx);
     return { ...done, entries: await appendChangesIn(tx, done.changes) };
@@ -85,6 +86,11 @@ export async function commitJournalled(storeNames, work, { find = null } = {}) {
     groups.get(key).ids.push(String(id));
   }
   let failure = null;
+  if (changedFinds) {
+    await handOnChangedFinds(changedFinds(result)).catch((error) => {
+      failure = error;
+    });
+  }
   for (const { kind, action, ids } of groups.values()) {
     await handOnRecorded(kind, action, ids, find).catch((error) => {
       failure ??= error;

@@ -55,9 +55,12 @@ export const saveCategory = asChange(async (category) => {
 });
 
 // Deletes a record and rewrites, in the same transaction, every find that pointed at it.
-async function deleteAndUnlink(storeName, id, indexName, unlink) {
+// Deletes a record and unlinks the finds that point at it, in one transaction with the record's
+// journal entry (when journalled; the finds get none of their own). The finds reach the primary
+// copy first, so that it never holds a find pointing at a record it no longer has.
+async function deleteAndUnlink(kind, storeName, id, indexName, unlink, { journalled = true } = {}) {
   const now = nowIso();
-  const changed = await transaction(await database(), [storeName, 'funds'], 'readwrite', async (tx) => {
+  const work = async (tx) => {
     tx.objectStore(storeName).delete(id);
     const funds = tx.objectStore('funds');
     const linked = await request(funds.index(indexName).getAll(id));
@@ -66,19 +69,20 @@ async function deleteAndUnlink(storeName, id, indexName, unlink) {
       find.updatedAt = now;
       funds.put(find);
     }
-    return linked;
-  });
-  return changed;
+    return { result: linked, changes: [{ kind, action: 'delete', id }] };
+  };
+  if (journalled) return (await commitJournalled([storeName, 'funds'], work, { changedFinds: (linked) => linked })).revisions[0];
+  const { result: linked } = await transaction(await database(), [storeName, 'funds'], 'readwrite', work);
+  await handOnChangedFinds(linked);
+  await handOnData(kind, id);
+  return null;
 }
 
 export const deleteCategory = asChange(async (id) => {
   if (isFixedCategory(id)) throw new Error(message('category.fixedCannotDelete'));
-  const moved = await deleteAndUnlink('categories', id, 'categoryId', (find) => {
+  return deleteAndUnlink('category', 'categories', id, 'categoryId', (find) => {
     find.categoryId = 'uncategorized';
   });
-  const revision = await recordChange('category', 'delete', id);
-  await handOnChangedFinds(moved);
-  return revision;
 });
 
 // Owners
@@ -100,12 +104,9 @@ export const saveOwner = asChange(async (owner) => {
 });
 
 export const deleteOwner = asChange(async (id) => {
-  const cleared = await deleteAndUnlink('owners', id, 'ownerId', (find) => {
+  return deleteAndUnlink('owner', 'owners', id, 'ownerId', (find) => {
     find.ownerId = null;
   });
-  const revision = await recordChange('owner', 'delete', id);
-  await handOnChangedFinds(cleared);
-  return revision;
 });
 
 // Coin types
@@ -137,12 +138,9 @@ export const saveCoinType = asChange(async (type, { trackChange = false } = {}) 
 
 export const deleteCoinType = asChange(async (id, { trackChange = false } = {}) => {
   assertOwnData(id);
-  const unlinked = await deleteAndUnlink('coinTypes', id, 'coinTypeId', (find) => {
+  await deleteAndUnlink('coinType', 'coinTypes', id, 'coinTypeId', (find) => {
     find.coinTypeId = null;
-  });
-  if (trackChange) await recordChange('coinType', 'delete', id);
-  else await handOnData('coinType', id);
-  await handOnChangedFinds(unlinked);
+  }, { journalled: trackChange });
 });
 
 // Finds
