@@ -38,15 +38,26 @@ async function handOn(work) {
   }
 }
 
-// Hands committed changes of one kind on as one and announces them; rejects when the primary
-// copy could neither take them nor record them as pending.
-async function handOnRecorded(kind, action, ids, find = null) {
-  const failure = kind === 'fund'
-    ? await handOn((hooks) => (ids.length === 1 ? hooks.fundChanged(ids[0], action === 'delete' ? null : find) : hooks.fundsChanged(ids)))
-    : await handOn(async (hooks) => {
-      for (const id of ids) await hooks.dataChanged(kind, id);
-    });
-  announceStoreChange({ kind, action, ids: ids.map(String) });
+// Passes one committed change to the primary copy's hooks. Finds changed on the side (a deleted
+// category, Owner or Coin type, a migration) always go as a group.
+function passOn(hooks, { kind, action, ids, find = null, side = false }) {
+  if (kind === 'fund') {
+    return side || ids.length !== 1 ? hooks.fundsChanged(ids) : hooks.fundChanged(ids[0], action === 'delete' ? null : find);
+  }
+  return (async () => {
+    for (const id of ids.length ? ids : [null]) await hooks.dataChanged(kind, id);
+  })();
+}
+
+// Hands committed changes on, one after the other, then announces them all: the views redraw
+// once the primary copy holds the change, instead of competing with its writes. Rejects with the
+// first failure, after every change was handed on and announced.
+async function handOnAll(changes) {
+  let failure = null;
+  for (const change of changes) failure ??= await handOn((hooks) => passOn(hooks, change));
+  for (const { kind, action, ids } of changes) {
+    announceStoreChange(kind === 'restore' ? { kind: 'all' } : { kind, action, ids: ids.map(String) });
+  }
   if (failure) throw failure;
 }
 
@@ -63,7 +74,7 @@ async function record(kind, action, ids, { find = null, ...extra } = {}) {
     console.error('[Store] Änderung konnte nicht ins Änderungsprotokoll geschrieben werden:', logText(error));
   }
   let handOnFailure = null;
-  await handOnRecorded(kind, action, ids, find).catch((error) => {
+  await handOnAll([{ kind, action, ids: ids.map(String), find }]).catch((error) => {
     handOnFailure = error;
   });
   if (failure ?? handOnFailure) throw failure ?? handOnFailure;
@@ -80,23 +91,14 @@ export async function commitJournalled(storeNames, work, { find = null, changedF
     return { ...done, entries: await appendChangesIn(tx, done.changes) };
   });
   const groups = new Map();
+  const side = changedFinds ? changedFinds(result).map((row) => String(row.id)) : [];
+  if (side.length) groups.set('side', { kind: 'fund', action: 'save', ids: side, side: true });
   for (const { kind, action, id } of changes) {
     const key = `${kind}\u0000${action}`;
-    if (!groups.has(key)) groups.set(key, { kind, action, ids: [] });
+    if (!groups.has(key)) groups.set(key, { kind, action, ids: [], find });
     groups.get(key).ids.push(String(id));
   }
-  let failure = null;
-  if (changedFinds) {
-    await handOnChangedFinds(changedFinds(result)).catch((error) => {
-      failure = error;
-    });
-  }
-  for (const { kind, action, ids } of groups.values()) {
-    await handOnRecorded(kind, action, ids, find).catch((error) => {
-      failure ??= error;
-    });
-  }
-  if (failure) throw failure;
+  await handOnAll([...groups.values()]);
   return { result, revisions: entries.map((entry) => entry.revision) };
 }
 
@@ -112,19 +114,14 @@ export async function recordFindChanges(action, ids) {
   return record('fund', action, ids);
 }
 
-// Finds changed as a side effect of another change (a deleted category, Owner or Coin type, a
-// migration): the primary copy must not keep their old links. Handed on as one change.
+// Finds changed as a side effect of another change (a migration): the primary copy must not keep
+// their old links. Handed on as one change.
 export async function handOnChangedFinds(finds) {
   if (!finds.length) return;
-  const ids = finds.map((find) => String(find.id));
-  const failure = await handOn((hooks) => hooks.fundsChanged(ids));
-  announceStoreChange({ kind: 'fund', action: 'save', ids });
-  if (failure) throw failure;
+  await handOnAll([{ kind: 'fund', action: 'save', ids: finds.map((row) => String(row.id)), side: true }]);
 }
 
 // A change that is not journalled but must still reach the primary copy.
 export async function handOnData(kind, id) {
-  const failure = await handOn((hooks) => hooks.dataChanged(kind, id));
-  announceStoreChange(kind === 'restore' ? { kind: 'all' } : { kind, action: 'save', ids: id === null || id === undefined ? [] : [String(id)] });
-  if (failure) throw failure;
+  await handOnAll([{ kind, action: 'save', ids: id === null || id === undefined ? [] : [String(id)] }]);
 }
