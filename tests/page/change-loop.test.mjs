@@ -22,12 +22,15 @@ describe('announcements folded together', () => {
     { categories: true, owners: true, settings: true, pictures: true }],
     ['everything', [{ kind: 'fund', action: 'save', ids: ['a'] }, { kind: 'all' }], { all: true, finds: [['a', 'save']] }],
     ['kinds the views do not show', [{ kind: 'syncMeta', action: 'save', ids: ['state'] }], {}],
+    ['pictures of named finds redraw only their cards', [{ kind: 'image', action: 'save', ids: ['p1', 'p2'], findIds: ['a', 'a'] },
+      { kind: 'image', action: 'delete', ids: ['p3'], findIds: ['b'] }], { pictureFinds: ['a', 'b'] }],
+    ['a picture whose find is not named redraws every card', [{ kind: 'image', action: 'save', ids: ['p'] }], { pictures: true }],
   ];
   for (const [name, changes, expected] of cases) {
     test(name, () => {
       const merged = mergeChanges(changes);
-      const want = { all: false, settings: false, categories: false, owners: false, pictures: false, finds: [], ...expected };
-      assert.deepEqual({ ...merged, finds: [...merged.finds] }, want);
+      const want = { all: false, settings: false, categories: false, owners: false, pictures: false, finds: [], pictureFinds: [], ...expected };
+      assert.deepEqual({ ...merged, finds: [...merged.finds], pictureFinds: [...merged.pictureFinds] }, want);
     });
   }
 });
@@ -103,6 +106,19 @@ describe('the shared data follows the store announcements', () => {
     assert.deepEqual(summary.findIds, ['2']);
     assert.equal(fundById('2').title, 'Gürtelschnalle');
     assert.deepEqual(appState.funds.map((entry) => entry.id), ['1', '2', '3']);
+  });
+
+  test('a picture added and one removed name their find: its card alone is drawn, nothing is read', async () => {
+    const blob = new Blob([new Uint8Array([1, 2, 3])], { type: 'image/jpeg' });
+    await store.saveImage({ id: 'p1', fundId: '2', filename: 'a.jpg', order: 0, mimeType: 'image/jpeg', blob });
+    const stop = listen();
+    await store.saveImage({ id: 'p2', fundId: '2', filename: 'b.jpg', order: 1, mimeType: 'image/jpeg', blob });
+    await store.deleteImage('p1');
+    stop();
+    const summary = await applyStoreChanges(announced, countingReader);
+    assert.deepEqual(reads, []);
+    assert.equal(summary.pictures, false);
+    assert.deepEqual(summary.pictureFinds, ['2']);
   });
 
   test('a new find is added and a deleted one removed without reading the list', async () => {

@@ -70,7 +70,9 @@ export function installOverview() {
     if (summary.all) return;
     if (summary.findIds === null) prepareSearch();
     if (summary.findIds === null || summary.categories || summary.owners || summary.pictures) renderFunds();
-    else if (summary.findIds.length) showChangedFinds(summary.findIds, summary.fromRevision);
+    else if (summary.findIds.length || summary.pictureFinds.length) {
+      showChangedFinds([...new Set([...summary.findIds, ...summary.pictureFinds])], summary.fromRevision);
+    }
   });
   onViewShown('overview', () => refreshOwners());
   installPinchZoom(document.getElementById('view-overview'));

@@ -60,7 +60,8 @@ export function onRenderAll(renderer) {
 
 // Modules that redraw what shows changed records register here: listener(summary) with
 // summary { all, findIds (null when all finds were read again), fromRevision, settings,
-// categories, owners, pictures }.
+// categories, owners, pictures (any card's pictures may have changed), pictureFinds (the finds
+// whose pictures changed) }.
 export function onStateChanged(listener) {
   changeListeners.add(listener);
 }
@@ -97,7 +98,10 @@ async function readChangedFinds(finds, reader) {
 export async function applyStoreChanges(changes, reader = storeReader) {
   const merged = mergeChanges(changes);
   const fromRevision = revision;
-  const summary = { all: merged.all, findIds: [], fromRevision, settings: merged.settings, categories: merged.categories, owners: merged.owners, pictures: merged.pictures };
+  const summary = {
+    all: merged.all, findIds: [], fromRevision, settings: merged.settings, categories: merged.categories, owners: merged.owners,
+    pictures: merged.pictures, pictureFinds: [...merged.pictureFinds],
+  };
   if (merged.all) {
     await refreshState(reader);
     return { ...summary, findIds: null };

@@ -7,7 +7,8 @@ const CARD_KINDS = new Set(['image', 'coinImage', 'coinType']);
 // Many announcements as one: whether everything changed, the finds by id with their last action,
 // and which small lists must be read again.
 export function mergeChanges(changes) {
-  const merged = { all: false, finds: new Map(), settings: false, categories: false, owners: false, pictures: false };
+  // pictures: the cards of any find may show other pictures; pictureFinds: only these finds' cards.
+  const merged = { all: false, finds: new Map(), settings: false, categories: false, owners: false, pictures: false, pictureFinds: new Set() };
   for (const change of changes) {
     const kind = change?.kind;
     if (kind === 'all') merged.all = true;
@@ -21,6 +22,7 @@ export function mergeChanges(changes) {
     } else if (kind === 'settings') merged.settings = true;
     else if (kind === 'category') merged.categories = true;
     else if (kind === 'owner') merged.owners = true;
+    else if (kind === 'image' && Array.isArray(change.findIds)) for (const id of change.findIds) merged.pictureFinds.add(String(id));
     else if (CARD_KINDS.has(kind)) merged.pictures = true;
   }
   return merged;

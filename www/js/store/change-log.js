@@ -55,16 +55,18 @@ function passOn(hooks, { kind, action, ids, find = null, side = false }) {
 async function handOnAll(changes) {
   let failure = null;
   for (const change of changes) failure ??= await handOn((hooks) => passOn(hooks, change));
-  for (const { kind, action, ids } of changes) {
-    announceStoreChange(kind === 'restore' ? { kind: 'all' } : { kind, action, ids: ids.map(String) });
+  for (const { kind, action, ids, findIds } of changes) {
+    if (kind === 'restore') announceStoreChange({ kind: 'all' });
+    else announceStoreChange({ kind, action, ids: ids.map(String), ...(findIds ? { findIds: findIds.map(String) } : {}) });
   }
   if (failure) throw failure;
 }
 
 // Journals changes of one kind and hands them on as one; returns the new revisions.
 // The changes themselves are committed already: they are handed on even when the journal write
-// fails, and the journal's failure is reported afterwards.
-async function record(kind, action, ids, { find = null, ...extra } = {}) {
+// fails, and the journal's failure is reported afterwards. findIds: the finds whose cards show
+// the changed records (pictures), when known.
+async function record(kind, action, ids, { find = null, findIds = null, ...extra } = {}) {
   let entries = null;
   let failure = null;
   try {
@@ -74,7 +76,7 @@ async function record(kind, action, ids, { find = null, ...extra } = {}) {
     console.error('[Store] Änderung konnte nicht ins Änderungsprotokoll geschrieben werden:', logText(error));
   }
   let handOnFailure = null;
-  await handOnAll([{ kind, action, ids: ids.map(String), find }]).catch((error) => {
+  await handOnAll([{ kind, action, ids: ids.map(String), find, findIds }]).catch((error) => {
     handOnFailure = error;
   });
   if (failure ?? handOnFailure) throw failure ?? handOnFailure;
@@ -83,7 +85,9 @@ async function record(kind, action, ids, { find = null, ...extra } = {}) {
 
 // Commits a change and its journal entries in one transaction, so neither is ever on disk
 // without the other, then hands the changes on, each kind as one. work(tx) changes the stores
-// and returns { result, changes: [{ kind, action, id }] }. changedFinds(result) names finds
+// and returns { result, changes: [{ kind, action, id, findId? }] } (findId: the find whose card
+// shows the changed record, announced when every change of its kind names one).
+// changedFinds(result) names finds
 // changed on the side (not journalled), handed on first. Returns { result, revisions }.
 export async function commitJournalled(storeNames, work, { find = null, changedFinds = null } = {}) {
   const { result, changes, entries } = await transaction(await database(), [...storeNames, ...JOURNAL_STORES], 'readwrite', async (tx) => {
@@ -93,19 +97,22 @@ export async function commitJournalled(storeNames, work, { find = null, changedF
   const groups = new Map();
   const side = changedFinds ? changedFinds(result).map((row) => String(row.id)) : [];
   if (side.length) groups.set('side', { kind: 'fund', action: 'save', ids: side, side: true });
-  for (const { kind, action, id } of changes) {
+  for (const { kind, action, id, findId } of changes) {
     const key = `${kind}\u0000${action}`;
-    if (!groups.has(key)) groups.set(key, { kind, action, ids: [], find });
-    groups.get(key).ids.push(String(id));
+    if (!groups.has(key)) groups.set(key, { kind, action, ids: [], find, findIds: [] });
+    const group = groups.get(key);
+    group.ids.push(String(id));
+    if (group.findIds && findId !== undefined && findId !== null) group.findIds.push(String(findId));
+    else group.findIds = null;
   }
   await handOnAll([...groups.values()]);
   return { result, revisions: entries.map((entry) => entry.revision) };
 }
 
 // Journals one change and hands it on; returns the new revision.
-export async function recordChange(kind, action, id, { find = null, coinTypeId, role } = {}) {
+export async function recordChange(kind, action, id, { find = null, coinTypeId, role, findId = null } = {}) {
   const extra = kind === 'coinImage' ? { coinTypeId, role } : {};
-  return (await record(kind, action, [id], { find, ...extra }))[0];
+  return (await record(kind, action, [id], { find, findIds: findId === null || findId === undefined ? null : [findId], ...extra }))[0];
 }
 
 // Journals changes of many finds (one entry each) and hands them on as one change.

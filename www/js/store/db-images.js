@@ -77,7 +77,7 @@ async function storeImageRows(rows) {
   const stored = rows.map((row, i) => (kept[i] ? withoutPicture(row) : row));
   await commitJournalled(['images'], (tx) => {
     for (const row of stored) tx.objectStore('images').put(row);
-    return { changes: stored.map((row) => ({ kind: 'image', action: 'save', id: row.id })) };
+    return { changes: stored.map((row) => ({ kind: 'image', action: 'save', id: row.id, findId: row.fundId })) };
   });
   return stored;
 }
@@ -98,7 +98,7 @@ export const deleteImage = asChange(async (id) => {
   await transaction(await database(), ['images'], 'readwrite', (tx) => {
     tx.objectStore('images').delete(id);
   });
-  return recordChange('image', 'delete', id);
+  return recordChange('image', 'delete', id, { findId: row?.fundId });
 });
 
 export async function setFundImageOrders(entries) {
