@@ -194,6 +194,35 @@ describe('activation and reset', () => {
     assert.deepEqual((await folderFinds(other)).finds.map((f) => f.id).sort(), ['from-folder', 'only-in-working-copy']);
   });
 
+  // Both ways of switching: to an empty folder (all is copied) and to one with data (what it
+  // lacks is copied, then the working copy is read from it).
+  for (const [name, prepare] of [
+    ['an empty folder', async () => {}],
+    ['a folder with data', (other) => other.writeText('Quarnel/data/funds.json', JSON.stringify({ items: [find('from-folder')] }))],
+  ]) {
+    test(`a find saved while switching to ${name} is in the folder and the working copy afterwards`, async () => {
+      await store.saveFund(find('before'));
+      await settle();
+      const other = new MemoryFolderHandle('Neu');
+      await prepare(other);
+      let during = null;
+      // The first batch file the switch writes lands slowly; a save starts meanwhile.
+      other.faults.holdWrite = (path) => {
+        if (!path.startsWith(`${FUNDS}/`)) return null;
+        other.faults.holdWrite = null;
+        during = store.saveFund(find('during'));
+        return new Promise((done) => setTimeout(done, 50));
+      };
+      await folder.activateFolder(other);
+      await during;
+      await settle();
+      const expected = ['before', 'during', ...(name === 'an empty folder' ? [] : ['from-folder'])];
+      assert.deepEqual((await folderFinds(other)).finds.map((f) => f.id).sort(), expected);
+      assert.deepEqual((await store.getFunds()).map((f) => f.id).sort(), expected);
+      assert.deepEqual(await pendingChanges(), []);
+    });
+  }
+
   test('pictures that clean up to the same file name keep files of their own', async () => {
     await store.saveFund(find('a'));
     for (const [id, byte] of [['spät', 1], ['spöt', 2]]) {

@@ -14,6 +14,7 @@ export class FolderFaults {
     this.failWrite = null; // (path) => true to make close() of that file's writer fail
     this.shortWrite = null; // (path) => number of bytes that actually reach the file
     this.damageRead = null; // (path) => true to hand out a damaged (cut) copy of that file
+    this.holdWrite = null; // (path) => a promise the write waits for before it lands (a slow disk)
     this.writes = []; // paths of completed writes, in order
   }
 }
@@ -76,6 +77,7 @@ class MemoryWritable {
   async close() {
     this.#closed = true;
     const { faults, path } = this.#file;
+    await faults.holdWrite?.(path);
     if (faults.failWrite?.(path)) throw domError('InvalidStateError', `write failed: ${path}`);
     const kept = faults.shortWrite?.(path);
     this.#file.bytes = kept === undefined || kept === null ? this.#buffer : this.#buffer.slice(0, kept);

@@ -5,6 +5,7 @@ import { message } from '../i18n/message.js';
 import { DEFAULT_CATEGORIES, DEFAULT_SETTINGS, effectiveSettings, isAbsent, isFixedCategory, makeUUID } from '../store/records.js';
 import { isDriveMaster } from '../store/storage-context.js';
 import { putRows, readStores, readWorkingSyncState, resetWorkingCopy, STORE_NAMES } from '../store/working-copy.js';
+import { replacingAll } from '../store/write-gate.js';
 import { logText } from '../ui/error-text.js';
 import { readDataLists, writeDataFiles } from './data-files.js';
 import { readJson } from './folder-files.js';
@@ -12,7 +13,7 @@ import { installFolderHooks } from './folder-hooks.js';
 import { PATHS } from './folder-layout.js';
 import { folderHoldsData, refillWorkingCopy } from './folder-refill.js';
 import { announce, current, images, linkLeadingOutside, STORE_OF } from './folder-state.js';
-import { replayPendingChanges, writeAllDataFiles } from './folder-writes.js';
+import { holdingQueues, replayPendingChanges, writeAllDataFiles } from './folder-writes.js';
 import { ensureBatchMaster, forgetFundManifest, readAllFinds, writeAllFinds } from './fund-batches.js';
 import { addPending, getMeta, pendingChanges, setMeta } from './storage-meta.js';
 
@@ -143,8 +144,26 @@ export async function activateFolder(chosen = null) {
   const holdsData = await folderHoldsData(handle);
   // Changes that still wait for the folder used so far go there before it is left.
   if (current.root && current.enabled && current.root !== handle) await replayPendingChanges();
-  const data = await readStores(['funds', 'images', 'owners', 'coinTypes', 'coinImages', 'categories', 'settings']);
+  // From reading the working copy to the last file copied, no change may commit or reach a
+  // folder: it would be in neither the copy nor, after the refill, the working copy.
+  const { previous, mustRestart } = await replacingAll(() => holdingQueues(() => switchTo(handle, holdsData)));
+  try {
+    if (holdsData) {
+      const result = await refillWorkingCopy();
+      if (result.error) throw result.error;
+    }
+    if (chosen) await setMeta('folderHandle', handle);
+    return mustRestart;
+  } catch (error) {
+    await returnTo(previous);
+    throw error;
+  }
+}
 
+// Reads the working copy, makes the folder the primary copy and copies into it what it lacks.
+// Returns the state to go back to and whether the page must start anew.
+async function switchTo(handle, holdsData) {
+  const data = await readStores(['funds', 'images', 'owners', 'coinTypes', 'coinImages', 'categories', 'settings']);
   let missing = data.funds;
   let carry = null;
   if (holdsData) {
@@ -169,23 +188,18 @@ export async function activateFolder(chosen = null) {
   installFolderHooks(true);
   try {
     await setMeta('folderPrimaryEnabled', true);
-    let mustRestart;
+    let mustRestart = true;
     if (holdsData) {
       await copyIntoFolder(missing, pictures, { allData: false });
       await writeCarriedRecords(carry);
       localStorage.removeItem('quarnel.workingCacheMaster');
-      const result = await refillWorkingCopy();
-      if (result.error) throw result.error;
-      mustRestart = true;
     } else if (hasOwnData(data)) {
       await copyIntoFolder(data.funds, pictures, { allData: true });
       localStorage.setItem('quarnel.workingCacheMaster', 'device');
-      mustRestart = true;
     } else {
       mustRestart = await resetToInitialState();
     }
-    if (chosen) await setMeta('folderHandle', handle);
-    return mustRestart;
+    return { previous, mustRestart };
   } catch (error) {
     await returnTo(previous);
     throw error;
