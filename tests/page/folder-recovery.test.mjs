@@ -8,6 +8,7 @@ import { IDBObjectStore } from 'fake-indexeddb';
 import { MemoryFolderHandle } from '../support/memory-folder.mjs';
 import { freshStore } from '../support/store-env.mjs';
 import { FUNDS, find, folderFinds, fundFiles, readJson, restart, settle, startWithNewFolder } from '../support/folder-fixtures.mjs';
+import * as records from '../../www/js/records/index.js';
 import * as store from '../../www/js/store/index.js';
 import { database, transaction } from '../../www/js/store/db-core.js';
 import * as folder from '../../www/js/folder/folder-primary.js';
@@ -184,7 +185,7 @@ describe('damaged or half-written folders', () => {
 describe('start-up migrations', () => {
   test('merging old coin pictures never deletes the picture it has just written', async () => {
     await store.saveCoinType({ id: 't1', sourceKey: 'numista:123', sourceId: 123, title: 'Denar' });
-    const canonicalId = store.canonicalCoinImageId('t1', 'obverse');
+    const canonicalId = records.canonicalCoinImageId('t1', 'obverse');
     await settle();
     // Another device left an old picture of the type's catalogue number (sorted first) and one
     // already under the type's own id in the folder.

@@ -2,6 +2,7 @@ import '../support/page-env.mjs';
 import assert from 'node:assert/strict';
 import { beforeEach, describe, test } from 'node:test';
 import { createRawDatabase, freshStore, recordingHooks } from '../support/store-env.mjs';
+import * as records from '../../www/js/records/index.js';
 import * as store from '../../www/js/store/index.js';
 
 const coinFind = (id, extra = {}) => ({
@@ -18,8 +19,8 @@ describe('a new store', () => {
   test('gets the default categories, settings and sync state', async () => {
     await store.initDB();
     const categories = await store.getCategories();
-    assert.deepEqual(categories.map((c) => c.id).sort(), store.DEFAULT_CATEGORIES.map((c) => c.id).sort());
-    assert.deepEqual(await store.getSettings(), { ...store.DEFAULT_SETTINGS });
+    assert.deepEqual(categories.map((c) => c.id).sort(), records.DEFAULT_CATEGORIES.map((c) => c.id).sort());
+    assert.deepEqual(await store.getSettings(), { ...records.DEFAULT_SETTINGS });
     const state = await store.getSyncState();
     assert.equal(state.revision, 0);
     assert.equal(state.role, 'windows');
@@ -219,7 +220,7 @@ describe('restores', () => {
     });
     assert.deepEqual(hooks.calls.filter((c) => c[0] === 'storePictures'), [
       ['storePictures', ['i1', 'i2']],
-      ['storePictures', [store.canonicalCoinImageId('numista:1', 'obverse')]],
+      ['storePictures', [records.canonicalCoinImageId('numista:1', 'obverse')]],
     ]);
     assert.deepEqual((await store.getFunds()).map((f) => f.id), ['f1']);
     assert.equal((await store.getCategory('coins')).name, 'Münzen');
@@ -285,7 +286,7 @@ describe('start-up migrations and repair', () => {
 
     const rows = (await store.getAllCoinImages()).map((row) => [row.id, row.coinTypeId ?? null, row.fundId ?? null]).sort();
     assert.deepEqual(rows, [
-      [store.canonicalCoinImageId('numista:8', 'obverse'), 'numista:8', null],
+      [records.canonicalCoinImageId('numista:8', 'obverse'), 'numista:8', null],
       ['orphan', null, 'nobody'],
     ], 'one obverse per type; a reverse without picture is dropped; rows without type stay');
   });

@@ -6,7 +6,7 @@ import { cachedRepresentativeYear } from '../overview/fund-filter.js';
 import { appState, fundById } from '../shell/app-state.js';
 import { currentView } from '../shell/navigation.js';
 import { getImagesForFund } from '../store/index.js';
-import { byOrder } from '../store/camera-names.js';
+import { byOrder } from '../records/camera-names.js';
 import { escapeHtml } from '../ui/escape.js';
 import { pictureAddress, releaseAddresses } from '../pictures/picture-address.js';
 import { createCommonMap } from './common-map.js';

@@ -1,10 +1,10 @@
 // One find as a card of the list, as markup. Every text from data is escaped, and only http and
 // https addresses from data become links. Pure: the list module puts the markup in place.
 import { message } from '../i18n/message.js';
-import { getCoinData, hasCoinData } from '../store/coin-records.js';
-import { ageText, yearDisplay } from '../store/dating.js';
-import { preciousReason } from '../store/precious-metal.js';
-import { findTitleLabel, fundDateTime, isAbsent, isSharedContent } from '../store/records.js';
+import { getCoinData, hasCoinData } from '../records/coin-records.js';
+import { ageText, yearDisplay } from '../records/dating.js';
+import { preciousReason } from '../records/precious-metal.js';
+import { findTitleLabel, fundDateTime, isAbsent, isSharedContent } from '../records/records.js';
 import { escapeHtml } from '../ui/escape.js';
 import { safeWebAddress } from '../ui/web-address.js';
 import { coinRows } from './fund-filter.js';

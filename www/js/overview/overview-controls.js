@@ -1,7 +1,7 @@
 // The overview's filter controls: their options, their values as criteria, and their values
 // kept in the stored filter state across restarts.
 import { message } from '../i18n/message.js';
-import { categoryLabel, ownerDisplayName, sortedOwners } from '../store/records.js';
+import { categoryLabel, ownerDisplayName, sortedOwners } from '../records/records.js';
 import { fillSelect } from '../ui/choices.js';
 import { applyLabels } from '../ui/labels.js';
 import { emptyFilterState, readFilterState, writeFilterState } from './filter-state.js';

@@ -3,7 +3,7 @@
 import { message } from '../i18n/message.js';
 import { appState, findsRevision, fundById, fundPosition, renderAll } from '../shell/app-state.js';
 import { getFund, saveFund } from '../store/index.js';
-import { isSharedContent, nowIso, ownerDisplayName } from '../store/records.js';
+import { isSharedContent, nowIso, ownerDisplayName } from '../records/records.js';
 import { escapeHtml } from '../ui/escape.js';
 import { setStatus } from '../ui/status-line.js';
 import { loadCardPictures, releasePictureAddresses } from './card-pictures.js';

@@ -1,10 +1,5 @@
-// The find store: records, the local database with its change journal, and the hooks through
+// The find store: the local database with its change journal, and the hooks through
 // which a storage mode reaches the primary copy.
-export * from './records.js';
-export * from './dating.js';
-export * from './coin-records.js';
-export * from './precious-metal.js';
-export * from './camera-names.js';
 export { getStorageMaster, isDriveMaster, isLocalMaster, getActiveDbName } from './storage-context.js';
 export { storageHooks, setStorageHooks } from './storage-hooks.js';
 export { onStoreChanged } from './change-log.js';

@@ -1,0 +1,7 @@
+// The ground floor: what a find, a category, an Owner, a Coin type and a picture are, and the
+// rules every part of the page shares about them. Pure: no store, no page, no host.
+export * from './records.js';
+export * from './dating.js';
+export * from './coin-records.js';
+export * from './precious-metal.js';
+export * from './camera-names.js';
