@@ -1,7 +1,11 @@
 import '../support/page-env.mjs';
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { ageText, assertOwnData, canonicalCoinImageId, categoryLabel, coinImageRole, coinTypeFromCoinData, coinTypeSourceKey, effectiveFundgangId, findTitleLabel, fundDateTime, getCoinData, hasCoinData, isPreciousFund, makeUUID, preciousReason, representativeYear, simpleHash, yearDisplay, yearRange } from '../../www/js/records/index.js';
+import {
+  ageText, assertOwnData, canonicalCoinImageId, categoryLabel, coinImageRole, coinTypeFromCoinData, coinTypeSourceKey,
+  effectiveFundgangId, findTitleLabel, fundDateTime, getCoinData, hasCoinData, isPreciousFund, makeUUID, preciousReason,
+  representativeYear, simpleHash, yearDisplay, yearRange,
+} from '../../www/js/records/index.js';
 
 test('dating: range and representative year', () => {
   const cases = [
