@@ -1,11 +1,11 @@
-// The catalogue: fourteen languages, every key everywhere, placeholders and plural forms kept,
+// The catalogue: fourteen languages, every key of the German list everywhere, placeholders and plural forms kept,
 // and every key the page uses present.
 import assert from 'node:assert/strict';
 import { readdirSync, readFileSync, statSync } from 'node:fs';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { test } from 'node:test';
-import { CATALOG } from '../../www/js/locales/catalog.js';
+import { CATALOG, MESSAGE_KEYS } from '../../www/js/locales/catalog.js';
 
 const LANGUAGES = {
   de: 'Deutsch', en: 'English', fr: 'Français', es: 'Español', it: 'Italiano', pt: 'Português', nl: 'Nederlands',
@@ -18,6 +18,11 @@ const groups = (text) => [...new Set([...text.matchAll(/\$(\d)/g)].map((m) => m[
 const pluralBase = (key) => key.replace(/\.(zero|one|two|few|many|other)$/, '');
 const isPlural = (key) => pluralBase(key) !== key && german[`${pluralBase(key)}.one`] !== undefined
   && german[`${pluralBase(key)}.other`] !== undefined;
+// The plural forms a language uses with whole numbers (those it must have).
+const wholeNumberForms = (code) => {
+  const rules = new Intl.PluralRules(code);
+  return new Set(Array.from({ length: 201 }, (_, n) => rules.select(n)));
+};
 // Words that are the same in German and the other language.
 const SAME_WORD = new Set([
   'en:nav.backup', 'en:help.backup.title', 'en:help.import.title', 'en:about.version', 'fr:help.import.title',
@@ -38,6 +43,24 @@ const SAME_AS_ENGLISH = new Set([
 test('the catalogue has the fourteen languages with their labels', () => {
   const labels = Object.fromEntries(Object.entries(CATALOG.languages).map(([code, l]) => [code, l.label]));
   assert.deepEqual(labels, LANGUAGES);
+});
+
+// Reported by language, so that one run names every missing and every stray key. A plural text
+// needs the forms the language uses with whole numbers and may have its other forms.
+test('every language has every key of the German list and none it lacks', () => {
+  const plain = MESSAGE_KEYS.filter((key) => !isPlural(key));
+  const bases = [...new Set(MESSAGE_KEYS.filter(isPlural).map(pluralBase))];
+  const report = {};
+  for (const code of Object.keys(LANGUAGES)) {
+    const keys = new Set(Object.keys(CATALOG.languages[code]?.messages ?? {}));
+    const needed = [...plain, ...bases.flatMap((base) => [...wholeNumberForms(code)].map((form) => `${base}.${form}`))];
+    const forms = new Intl.PluralRules(code).resolvedOptions().pluralCategories;
+    const allowed = new Set([...plain, ...bases.flatMap((base) => forms.map((form) => `${base}.${form}`))]);
+    const missing = needed.filter((key) => !keys.has(key));
+    const extra = [...keys].filter((key) => !allowed.has(key));
+    if (missing.length || extra.length) report[code] = { missing, extra };
+  }
+  assert.deepEqual(report, {});
 });
 
 test('every message exists in every language, translated, with its placeholders', () => {
@@ -78,8 +101,7 @@ test('plural forms exist for every form a language uses with whole numbers', () 
   const bases = [...new Set(Object.keys(german).filter(isPlural).map(pluralBase))];
   assert.ok(bases.length > 0);
   for (const code of Object.keys(LANGUAGES)) {
-    const rules = new Intl.PluralRules(code);
-    const needed = new Set(Array.from({ length: 201 }, (_, n) => rules.select(n)));
+    const needed = wholeNumberForms(code);
     for (const base of bases) {
       for (const form of needed) {
         const text = CATALOG.languages[code].messages[`${base}.${form}`];

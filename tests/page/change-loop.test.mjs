@@ -6,7 +6,7 @@ import * as store from '../../www/js/store/index.js';
 import { appState, applyStoreChanges, fundById, refreshState } from '../../www/js/shell/app-state.js';
 import { createChangeLoop } from '../../www/js/shell/change-loop.js';
 import { applyFundUpdates, indexFunds, mergeChanges } from '../../www/js/shell/fund-index.js';
-import { filterAndSortFunds } from '../../www/js/overview/fund-filter.js';
+import { filterAndSortFunds } from '../../www/js/records/index.js';
 import { updateSortedList } from '../../www/js/overview/list-update.js';
 
 const find = (id, extra = {}) => ({ id, title: `Fund ${id}`, categoryId: 'coins', fundDate: '2024-05-01', fundTime: '10:00', ...extra });

@@ -2,7 +2,7 @@
 // sizes, the editor's values and the manual form. Tables of cases.
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
-import { looksLikeCameraFileName, normalizeImageName } from '../../www/js/records/camera-names.js';
+import { looksLikeCameraFileName, normalizeImageName } from '../../www/js/records/index.js';
 import {
   finalizeSourcePicture, isSourceLast, ordersWithSourceLast, rememberSourcePicture, rememberedSourcePicture, sourcePictureOf,
 } from '../../www/js/pictures/source-picture.js';

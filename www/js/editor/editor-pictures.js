@@ -5,11 +5,10 @@ import { pictureAddress, releaseAddresses } from '../pictures/picture-address.js
 import { prepareImage } from '../pictures/prepare-image.js';
 import { showPicture } from '../pictures/picture-viewer.js';
 import { finalizeSourcePicture, rememberSourcePicture, sourcePictureOf } from '../pictures/source-picture.js';
-import { byOrder } from '../records/camera-names.js';
+import { byOrder, makeUUID, nowIso } from '../records/index.js';
 import {
   deleteImage, getFund, getImagesForFund, getSettings, saveFund, saveImage, setFundImageOrders,
 } from '../store/index.js';
-import { makeUUID, nowIso } from '../records/records.js';
 import { i18n } from '../i18n/index.js';
 import { changesSettled } from '../shell/app-state.js';
 import { setStatus } from '../ui/status-line.js';

@@ -3,10 +3,10 @@
 import { message } from '../i18n/message.js';
 import { appState } from '../shell/app-state.js';
 import { closeFullPage, openFullPage } from '../shell/navigation.js';
-import { byOrder } from '../records/camera-names.js';
-import { coinImageRole } from '../records/coin-records.js';
+import {
+  byOrder, categoryLabel, coinImageRole, isAbsent, isSharedContent, nowIso, ownerDisplayName, sortedOwners,
+} from '../records/index.js';
 import { getCoinImagesForType, getFund, saveFund } from '../store/index.js';
-import { categoryLabel, isAbsent, isSharedContent, nowIso, ownerDisplayName, sortedOwners } from '../records/records.js';
 import { fillSelect } from '../ui/choices.js';
 import { applyLabels } from '../ui/labels.js';
 import { setStatus } from '../ui/status-line.js';

@@ -2,9 +2,7 @@
 // Pure: the editor's DOM module reads the fields and hands their values in.
 import { message } from '../i18n/message.js';
 import { CATALOG } from '../locales/catalog.js';
-import { byOrder } from '../records/camera-names.js';
-import { getCoinData } from '../records/coin-records.js';
-import { isAbsent } from '../records/records.js';
+import { byOrder, getCoinData, isAbsent } from '../records/index.js';
 import { safeWebAddress } from '../ui/web-address.js';
 
 // The coin section's fields: coin data key and the older keys it is read from. Only the three

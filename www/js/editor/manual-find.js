@@ -3,7 +3,7 @@
 import { message } from '../i18n/message.js';
 import { restartPage } from '../shell/restart.js';
 import { saveFund, waitForPendingFundWrites } from '../store/index.js';
-import { makeUUID, nowIso } from '../records/records.js';
+import { makeUUID, nowIso } from '../records/index.js';
 import { fillSelect } from '../ui/choices.js';
 import { applyLabels } from '../ui/labels.js';
 import { setStatus } from '../ui/status-line.js';

@@ -1,7 +1,7 @@
 // The folder's life in the page: reading its state when the page loads, the status the settings
 // show, "Beheben" (access granted again), leaving the folder, and the whole-folder write of restores.
 import { message } from '../i18n/message.js';
-import { effectiveSettings } from '../records/records.js';
+import { effectiveSettings } from '../records/index.js';
 import { isLocalMaster } from '../store/storage-context.js';
 import { putRows, readRow, readWorkingSyncState } from '../store/working-copy.js';
 import { logText } from '../ui/error-text.js';

@@ -2,7 +2,9 @@
 // state. Nothing of the working copy is lost on the way: what the new folder lacks is written
 // into it first, and a failed switch leaves the folder used before in place.
 import { message } from '../i18n/message.js';
-import { DEFAULT_CATEGORIES, DEFAULT_SETTINGS, effectiveSettings, isAbsent, isFixedCategory, makeUUID } from '../records/records.js';
+import {
+  DEFAULT_CATEGORIES, DEFAULT_SETTINGS, effectiveSettings, isAbsent, isFixedCategory, makeUUID,
+} from '../records/index.js';
 import { isDriveMaster } from '../store/storage-context.js';
 import { putRows, readStores, readWorkingSyncState, resetWorkingCopy, STORE_NAMES } from '../store/working-copy.js';
 import { replacingAll } from '../store/write-gate.js';

@@ -1,7 +1,7 @@
 // Filling the working copy from the device folder (at start, after "Beheben", after choosing a
 // folder with data), and what the folder holds that the working copy could not take.
 import { message } from '../i18n/message.js';
-import { DEFAULT_CATEGORIES, effectiveSettings, nowIso } from '../records/records.js';
+import { DEFAULT_CATEGORIES, effectiveSettings, nowIso } from '../records/index.js';
 import { isLocalMaster } from '../store/storage-context.js';
 import { countRows, readWorkingSyncState, replaceDataSet } from '../store/working-copy.js';
 import { replacingAll } from '../store/write-gate.js';

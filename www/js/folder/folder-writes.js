@@ -3,7 +3,7 @@
 // verified in the folder. Finds and pictures go through the "find" chain, the data files through
 // the "data" chain; find changes waiting together are written as one change of the folder (each
 // affected batch once, the manifest once).
-import { effectiveSettings } from '../records/records.js';
+import { effectiveSettings } from '../records/index.js';
 import { countRows, readRow, readRowsWithSyncState, readStores, readWorkingSyncState, replaceRowIfUnchanged } from '../store/working-copy.js';
 import { createPendingQueue } from '../storage/pending-queue.js';
 import { logText } from '../ui/error-text.js';

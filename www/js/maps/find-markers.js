@@ -1,8 +1,7 @@
 // Find markers drawn on the map's canvas: a coloured dot with the category symbol painted on it,
 // so 20,000 finds need no element each. Popups are built from escaped text only.
 import { message } from '../i18n/message.js';
-import { yearDisplay } from '../records/dating.js';
-import { isAbsent } from '../records/records.js';
+import { isAbsent, yearDisplay } from '../records/index.js';
 import { escapeHtml } from '../ui/escape.js';
 import { L } from './leaflet.js';
 

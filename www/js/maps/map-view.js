@@ -2,11 +2,10 @@
 // its category symbol, a legend of the colours, and popups that load the first picture.
 import { message } from '../i18n/message.js';
 import { filteredFunds, matchesCurrentFilter } from '../overview/index.js';
-import { cachedRepresentativeYear } from '../overview/fund-filter.js';
+import { byOrder, cachedRepresentativeYear } from '../records/index.js';
 import { appState, fundById } from '../shell/app-state.js';
 import { currentView } from '../shell/navigation.js';
 import { getImagesForFund } from '../store/index.js';
-import { byOrder } from '../records/camera-names.js';
 import { escapeHtml } from '../ui/escape.js';
 import { pictureAddress, releaseAddresses } from '../pictures/picture-address.js';
 import { createCommonMap } from './common-map.js';

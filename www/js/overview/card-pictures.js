@@ -2,9 +2,8 @@
 // an older rendering stops once a newer one has begun; picture addresses are released at the
 // next rendering.
 import { message } from '../i18n/message.js';
-import { coinImageRole } from '../records/coin-records.js';
+import { coinImageRole, isAbsent } from '../records/index.js';
 import { getCoinImagesForType, getImagesForFund } from '../store/index.js';
-import { isAbsent } from '../records/records.js';
 import { pictureAddress, releaseAddresses } from '../pictures/picture-address.js';
 import { showPicture } from '../pictures/picture-viewer.js';
 

@@ -1,5 +1,5 @@
 // The overview's filter choices, kept in the page's key-value store across restarts.
-import { DEFAULT_SORT } from './fund-filter.js';
+import { DEFAULT_SORT } from '../records/index.js';
 
 export const FILTER_STATE_KEY = 'quarnel.overviewFilterState.v1';
 export const FILTER_FIELDS = ['search', 'category', 'owner', 'fundMonth', 'fundgang', 'yearFrom', 'yearTo', 'precious', 'sort'];

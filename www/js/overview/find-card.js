@@ -1,13 +1,12 @@
 // One find as a card of the list, as markup. Every text from data is escaped, and only http and
 // https addresses from data become links. Pure: the list module puts the markup in place.
 import { message } from '../i18n/message.js';
-import { getCoinData, hasCoinData } from '../records/coin-records.js';
-import { ageText, yearDisplay } from '../records/dating.js';
-import { preciousReason } from '../records/precious-metal.js';
-import { findTitleLabel, fundDateTime, isAbsent, isSharedContent } from '../records/records.js';
+import {
+  ageText, coinRows, findTitleLabel, fundDateTime, getCoinData, hasCoinData, isAbsent, isSharedContent,
+  preciousReason, yearDisplay,
+} from '../records/index.js';
 import { escapeHtml } from '../ui/escape.js';
 import { safeWebAddress } from '../ui/web-address.js';
-import { coinRows } from './fund-filter.js';
 
 const TIME_FORMAT = new Intl.DateTimeFormat('de-AT', { day: '2-digit', month: '2-digit', year: '2-digit', hour: '2-digit', minute: '2-digit' });
 const DATE_FORMAT = new Intl.DateTimeFormat('de-AT', { day: '2-digit', month: '2-digit', year: '2-digit' });

@@ -5,7 +5,7 @@ import { getOwners } from '../store/index.js';
 import {
   categoryLabeller, compareFunds, effectiveFundgangId, filterAndSortFunds, isPreciousFund, matchesFund,
   representativeYear, yearRange,
-} from './fund-filter.js';
+} from '../records/index.js';
 import {
   fillCategoryOptions, fillOwnerOptions, installFilterControls, labelFilterControls, overviewCriteria, resetFilterControls,
   setWalkFilter,

@@ -1,7 +1,7 @@
 // Keeps a filtered and sorted list of finds current when a few finds change, without filtering
 // and sorting all of them again. Pure: the result equals a fresh filterAndSortFunds of the
 // changed list, provided positionOf gives each find's place in that list.
-import { compareFunds } from './fund-filter.js';
+import { compareFunds } from '../records/index.js';
 
 // list: the previous result; ids: the changed finds; findOf(id): the find now, or null when it
 // is gone; matches(find): the filter; positionOf(find): its place in the whole list, which

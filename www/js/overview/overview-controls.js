@@ -1,11 +1,10 @@
 // The overview's filter controls: their options, their values as criteria, and their values
 // kept in the stored filter state across restarts.
 import { message } from '../i18n/message.js';
-import { categoryLabel, ownerDisplayName, sortedOwners } from '../records/records.js';
+import { categoryLabel, DEFAULT_SORT, NO_OWNER, ownerDisplayName, sortedOwners } from '../records/index.js';
 import { fillSelect } from '../ui/choices.js';
 import { applyLabels } from '../ui/labels.js';
 import { emptyFilterState, readFilterState, writeFilterState } from './filter-state.js';
-import { DEFAULT_SORT, NO_OWNER } from './fund-filter.js';
 
 const SORT_LABELS = [
   ['date-desc', 'overview.sortDateDesc'],
@@ -29,7 +28,6 @@ let waiting = {};
 let changed = () => {};
 
 const control = (field) => document.getElementById(FIELDS[field]);
-
 
 const hasOption = (select, value) => [...select.options].some((option) => option.value === value);
 

@@ -3,12 +3,13 @@
 import { message } from '../i18n/message.js';
 import { appState, findsRevision, fundById, fundPosition, renderAll } from '../shell/app-state.js';
 import { getFund, saveFund } from '../store/index.js';
-import { isSharedContent, nowIso, ownerDisplayName } from '../records/records.js';
+import {
+  categoryLabeller, filterAndSortFunds, fundMatcher, isSharedContent, nowIso, ownerDisplayName, prepareSearchTexts,
+} from '../records/index.js';
 import { escapeHtml } from '../ui/escape.js';
 import { setStatus } from '../ui/status-line.js';
 import { loadCardPictures, releasePictureAddresses } from './card-pictures.js';
 import { findCardHtml } from './find-card.js';
-import { categoryLabeller, filterAndSortFunds, fundMatcher, prepareSearchTexts } from './fund-filter.js';
 import { countLine, emptyLine, PAGE_SIZE, pageLabel, pageSlice } from './list-page.js';
 import { updateSortedList } from './list-update.js';
 import { overviewCriteria } from './overview-controls.js';

@@ -1,7 +1,6 @@
 // The source picture of a find (the photo it was made from) stays last among its pictures: after
 // pictures were added, the order is set anew with it at the end, and checked.
-import { byOrder, looksLikeCameraFileName, normalizeImageName } from '../records/camera-names.js';
-import { isAbsent } from '../records/records.js';
+import { byOrder, isAbsent, looksLikeCameraFileName, normalizeImageName } from '../records/index.js';
 
 export const SOURCE_IMAGE_KEY = 'quarnel.fundSourceImage.v1';
 const SOURCE_MARKS = ['vuroro', 'gpscam', 'fund-source'];

@@ -5,3 +5,4 @@ export * from './dating.js';
 export * from './coin-records.js';
 export * from './precious-metal.js';
 export * from './camera-names.js';
+export * from './find-filter.js';

@@ -3,7 +3,7 @@
 import { message } from '../i18n/message.js';
 import { appState } from '../shell/app-state.js';
 import { deleteCategory, saveCategory } from '../store/index.js';
-import { categoryLabel, isFixedCategory, makeUUID } from '../records/records.js';
+import { categoryLabel, isFixedCategory, makeUUID } from '../records/index.js';
 import { installManager, nameField, rowButton, runRecordOperation, ValidationError } from './record-manager.js';
 import { compatibleCategorySymbol, nameTaken } from './settings-rules.js';
 

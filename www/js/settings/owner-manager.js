@@ -2,7 +2,7 @@
 import { message } from '../i18n/message.js';
 import { appState } from '../shell/app-state.js';
 import { deleteOwner, saveOwner } from '../store/index.js';
-import { makeUUID, nowIso, sortedOwners } from '../records/records.js';
+import { makeUUID, nowIso, sortedOwners } from '../records/index.js';
 import { installManager, nameField, rowButton, runRecordOperation, ValidationError } from './record-manager.js';
 import { nameTaken } from './settings-rules.js';
 

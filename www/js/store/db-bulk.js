@@ -4,7 +4,7 @@ import { canonicalCoinImageRow } from './db-images.js';
 import { database, transaction } from './db-core.js';
 import { handOnData, recordChange } from './change-log.js';
 import * as journal from './journal.js';
-import { effectiveSettings, fixedDefaultCategories, isAbsent, isFixedCategory } from '../records/records.js';
+import { effectiveSettings, fixedDefaultCategories, isAbsent, isFixedCategory } from '../records/index.js';
 import { storageHooks } from './storage-hooks.js';
 import { asChange } from './write-gate.js';
 

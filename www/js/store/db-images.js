@@ -1,10 +1,11 @@
 // Pictures of finds and reference pictures of Coin types. Where a primary copy keeps the
 // pictures, rows are stored without them and filled in again when read.
-import { byOrder, findCameraPicture, isCameraPictureOf } from '../records/camera-names.js';
-import { canonicalCoinImageId, coinImageRole } from '../records/coin-records.js';
+import {
+  assertOwnData, byOrder, canonicalCoinImageId, coinImageRole, findCameraPicture, isAbsent, isCameraPictureOf,
+  makeUUID,
+} from '../records/index.js';
 import { database, getAll, getOne, request, transaction } from './db-core.js';
 import { commitJournalled, recordChange } from './change-log.js';
-import { assertOwnData, isAbsent, makeUUID } from '../records/records.js';
 import { storageHooks } from './storage-hooks.js';
 import { asChange } from './write-gate.js';
 
@@ -190,4 +191,3 @@ export const deleteCoinImage = asChange(async (id) => {
   });
   return recordChange('coinImage', 'delete', id, { coinTypeId: row?.coinTypeId ?? null, role: row ? coinImageRole(row) : null });
 });
-

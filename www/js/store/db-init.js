@@ -1,11 +1,13 @@
 // Preparation of the store at start: defaults, the sync state and the migrations of older data.
-import { ACTUAL_MEASUREMENTS, coinImageRole, coinTypeFromCoinData, coinTypeSourceKey, getCoinData, hasCoinData } from '../records/coin-records.js';
+import {
+  ACTUAL_MEASUREMENTS, coinImageRole, coinTypeFromCoinData, coinTypeSourceKey, DEFAULT_CATEGORIES, effectiveSettings,
+  fixedDefaultCategories, getCoinData, hasCoinData, isAbsent, isFixedCategory, nowIso,
+} from '../records/index.js';
 import { canonicalCoinImageRow } from './db-images.js';
 import { handOnChangedFinds, handOnData } from './change-log.js';
 import { logText } from '../ui/error-text.js';
 import { database, getAll, getOne, transaction } from './db-core.js';
 import { readSyncState } from './journal.js';
-import { DEFAULT_CATEGORIES, effectiveSettings, fixedDefaultCategories, isAbsent, isFixedCategory, nowIso } from '../records/records.js';
 import { isDriveMaster } from './storage-context.js';
 import { storageHooks } from './storage-hooks.js';
 

@@ -1,12 +1,11 @@
 // The store's operations on settings, categories, Owners, Coin types and finds.
 import { message } from '../i18n/message.js';
-import { ACTUAL_MEASUREMENTS, coinTypeFromCoinData, coinTypeSourceKey, getCoinData, hasCoinData } from '../records/coin-records.js';
+import {
+  ACTUAL_MEASUREMENTS, assertOwnData, coinTypeFromCoinData, coinTypeSourceKey, DEFAULT_SETTINGS, effectiveSettings,
+  fundDateTime, getCoinData, hasCoinData, isAbsent, isFixedCategory, nowIso, withFixedCategoryRules,
+} from '../records/index.js';
 import { database, getAll, getOne, request, transaction } from './db-core.js';
 import { commitJournalled, handOnChangedFinds, handOnData, recordChange } from './change-log.js';
-import {
-  DEFAULT_SETTINGS, assertOwnData, effectiveSettings, fundDateTime, isAbsent, isFixedCategory, nowIso,
-  withFixedCategoryRules,
-} from '../records/records.js';
 import { getStorageMaster } from './storage-context.js';
 import { storageHooks } from './storage-hooks.js';
 import { asChange } from './write-gate.js';

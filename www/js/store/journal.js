@@ -1,7 +1,7 @@
 // The sync state row and the change journal. The revision counter is read, incremented and
 // written in the same transaction that adds the journal entry, so revisions have no gaps.
 import { request, transaction } from './db-core.js';
-import { isAbsent, makeUUID, nowIso } from '../records/records.js';
+import { isAbsent, makeUUID, nowIso } from '../records/index.js';
 
 const STATE_KEY = 'state';
 

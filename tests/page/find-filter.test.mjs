@@ -1,7 +1,9 @@
 // The shared filter and sort of finds, and the overview's pure helpers: tables of cases.
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
-import { categoryLabeller, coinRows, compareFunds, filterAndSortFunds, matchesFund } from '../../www/js/overview/fund-filter.js';
+import {
+  categoryLabeller, coinRows, compareFunds, filterAndSortFunds, matchesFund,
+} from '../../www/js/records/index.js';
 import { emptyFilterState, FILTER_STATE_KEY, readFilterState, writeFilterState } from '../../www/js/overview/filter-state.js';
 import { findCardHtml, formatFindTime, isNumistaData } from '../../www/js/overview/find-card.js';
 import { safeWebAddress } from '../../www/js/ui/web-address.js';

@@ -1,9 +1,9 @@
 // The one filter and sort of finds: the overview, the map, exports, statistics and sharing all
 // use it, so a find is either listed everywhere or nowhere. Pure: no DOM, no store.
-import { getCoinData } from '../records/coin-records.js';
-import { representativeYear, yearOfRange, yearRange } from '../records/dating.js';
-import { isPreciousFund } from '../records/precious-metal.js';
-import { categoryLabel, effectiveFundgangId, fundDateTime, isAbsent } from '../records/records.js';
+import { getCoinData } from './coin-records.js';
+import { representativeYear, yearOfRange, yearRange } from './dating.js';
+import { isPreciousFund } from './precious-metal.js';
+import { categoryLabel, effectiveFundgangId, fundDateTime, isAbsent } from './records.js';
 
 export { effectiveFundgangId, isPreciousFund, representativeYear, yearRange };
 
