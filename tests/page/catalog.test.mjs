@@ -1,5 +1,5 @@
-// The catalogue: fourteen languages, every key of the German list everywhere, placeholders and plural forms kept,
-// and every key the page uses present.
+// The catalogue: fourteen languages, every key of the German list everywhere, placeholders and
+// plural forms kept, and every key the page uses present.
 import assert from 'node:assert/strict';
 import { readdirSync, readFileSync, statSync } from 'node:fs';
 import { join } from 'node:path';
