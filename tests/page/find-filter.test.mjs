@@ -6,7 +6,7 @@ import {
 } from '../../www/js/records/index.js';
 import { emptyFilterState, FILTER_STATE_KEY, readFilterState, writeFilterState } from '../../www/js/overview/filter-state.js';
 import { findCardHtml, formatFindTime, isNumistaData } from '../../www/js/overview/find-card.js';
-import { safeWebAddress } from '../../www/js/ui/web-address.js';
+import { safeWebAddress } from '../../www/js/records/index.js';
 import { countLine, emptyLine, pageLabel, pageSlice } from '../../www/js/overview/list-page.js';
 
 const labelOf = categoryLabeller([{ id: 'coins', name: 'Münzen' }, { id: 'buttons', name: 'Knöpfe' }, { id: 'mine', name: 'Fibeln' }]);

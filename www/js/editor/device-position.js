@@ -1,5 +1,6 @@
 // The device's current position, for the editor and the manual form, with its status texts.
 import { message } from '../i18n/message.js';
+import { formatCoordinate } from '../records/index.js';
 import { setStatus } from '../ui/status-line.js';
 
 // Asks for the position and reports in the status line; resolves {latitude, longitude,
@@ -26,8 +27,6 @@ export function takeDevicePosition(statusLine, geolocation = globalThis.navigato
     );
   });
 }
-
-export const formatCoordinate = (value) => (Number.isFinite(value) ? value.toFixed(6) : '');
 
 // A "use the current position" button that fills two coordinate fields.
 export function installLocateButton(button, statusLine, latitudeInput, longitudeInput) {

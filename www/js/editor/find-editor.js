@@ -11,7 +11,7 @@ import { fillSelect } from '../ui/choices.js';
 import { applyLabels } from '../ui/labels.js';
 import { setStatus } from '../ui/status-line.js';
 import { isNumistaData } from '../overview/find-card.js';
-import { safeWebAddress } from '../ui/web-address.js';
+import { safeWebAddress } from '../records/index.js';
 import { pictureAddress, releaseAddresses } from '../pictures/picture-address.js';
 import { showPicture } from '../pictures/picture-viewer.js';
 import { installLocateButton } from './device-position.js';

@@ -2,8 +2,7 @@
 // Pure: the editor's DOM module reads the fields and hands their values in.
 import { message } from '../i18n/message.js';
 import { CATALOG } from '../locales/catalog.js';
-import { byOrder, getCoinData, isAbsent } from '../records/index.js';
-import { safeWebAddress } from '../ui/web-address.js';
+import { byOrder, coordinateNumber, getCoinData, isAbsent, safeWebAddress } from '../records/index.js';
 
 // The coin section's fields: coin data key and the older keys it is read from. Only the three
 // measurements can be typed; the description comes from the catalogue or a Coin type.
@@ -51,16 +50,6 @@ export function mergeCoinData(existing, sectionValues) {
 // Empty, or an absolute http or https address.
 export function isValidExternalLink(value) {
   return !String(value ?? '').trim() || safeWebAddress(value) !== null;
-}
-
-// A coordinate as a number: a stored number, or numeric text as older and imported data hold it
-// (with a decimal point or comma). Anything else is null.
-export function coordinateNumber(value) {
-  if (typeof value === 'number') return Number.isFinite(value) ? value : null;
-  const textValue = String(value ?? '').trim();
-  if (!textValue) return null;
-  const number = Number(textValue.replace(',', '.'));
-  return Number.isFinite(number) ? number : null;
 }
 
 const ISO_DATE = /^\d{4}-\d{2}-\d{2}$/;

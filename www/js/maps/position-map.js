@@ -1,6 +1,6 @@
 // The small maps on which a find's position is set: a click or a dragged marker sets it, and the
 // coordinate fields follow (six decimals); typed coordinates move the marker.
-import { formatCoordinate } from '../editor/device-position.js';
+import { formatCoordinate } from '../records/index.js';
 import { L } from './leaflet.js';
 
 // The position the two fields hold, or null.

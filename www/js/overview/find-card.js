@@ -6,7 +6,7 @@ import {
   preciousReason, yearDisplay,
 } from '../records/index.js';
 import { escapeHtml } from '../ui/escape.js';
-import { safeWebAddress } from '../ui/web-address.js';
+import { safeWebAddress } from '../records/index.js';
 
 const TIME_FORMAT = new Intl.DateTimeFormat('de-AT', { day: '2-digit', month: '2-digit', year: '2-digit', hour: '2-digit', minute: '2-digit' });
 const DATE_FORMAT = new Intl.DateTimeFormat('de-AT', { day: '2-digit', month: '2-digit', year: '2-digit' });

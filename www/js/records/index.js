@@ -6,3 +6,5 @@ export * from './coin-records.js';
 export * from './precious-metal.js';
 export * from './camera-names.js';
 export * from './find-filter.js';
+export * from './coordinates.js';
+export * from './web-address.js';

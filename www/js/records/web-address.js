@@ -1,5 +1,5 @@
 // Addresses from data: only absolute http and https addresses become links or are opened.
-import { isAbsent } from '../records/index.js';
+import { isAbsent } from './records.js';
 
 // The address when it is absolute http or https, else null.
 export function safeWebAddress(value) {
