@@ -1,9 +1,9 @@
 // share_image_bench IN OUT MAX_EDGE QUALITY: prepares IN through the share_prepare_image command
 // and writes the JPEG to OUT.
-#include "app/host_settings.h"
 #include "bridge/dispatcher.h"
 #include "commands/base64.h"
 #include "commands/command_table.h"
+#include "core/host_settings.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "app/app_context.h"
-#include "app/app_identity.h"
 #include "app/desktop_app.h"
-#include "app/internal_origin.h"
+#include "core/app_identity.h"
+#include "core/internal_origin.h"
 #include "platform/fatal_message.h"
 #include "platform/termination.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/asset_catalog.h"
-#include "app/host_settings.h"
+#include "core/host_settings.h"
 
 #include <QJsonObject>
 #include <QString>

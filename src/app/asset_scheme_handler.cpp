@@ -1,6 +1,6 @@
 #include "app/asset_scheme_handler.h"
 
-#include "app/internal_origin.h"
+#include "core/internal_origin.h"
 
 #include <QBuffer>
 #include <QFile>

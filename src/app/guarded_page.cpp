@@ -1,6 +1,6 @@
 #include "app/guarded_page.h"
 
-#include "app/internal_origin.h"
+#include "core/internal_origin.h"
 #include "platform/browser_launch.h"
 
 #include <QDir>

@@ -1,10 +1,10 @@
 #include "app/main_window.h"
 
-#include "app/app_identity.h"
 #include "app/guarded_page.h"
-#include "app/internal_origin.h"
 #include "app/page_bootstrap.h"
 #include "bridge/host_channel.h"
+#include "core/app_identity.h"
+#include "core/internal_origin.h"
 
 #include <QGuiApplication>
 #include <QJsonObject>

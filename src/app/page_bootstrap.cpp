@@ -1,7 +1,7 @@
 #include "app/page_bootstrap.h"
 
-#include "app/app_identity.h"
-#include "app/host_settings.h"
+#include "core/app_identity.h"
+#include "core/host_settings.h"
 
 #include <QFile>
 #include <QJsonArray>

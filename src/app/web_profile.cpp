@@ -1,7 +1,7 @@
 #include "app/web_profile.h"
 
 #include "app/asset_scheme_handler.h"
-#include "app/internal_origin.h"
+#include "core/internal_origin.h"
 
 #include <QDir>
 #include <QWebEngineProfile>

@@ -1,7 +1,7 @@
 #include "bridge/host_channel.h"
 
-#include "app/internal_origin.h"
 #include "bridge/dispatcher.h"
+#include "core/internal_origin.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

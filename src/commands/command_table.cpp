@@ -1,12 +1,12 @@
 #include "commands/command_table.h"
 
 #include "bridge/command_registry.h"
-#include "app/host_settings.h"
 #include "commands/device_folder.h"
 #include "commands/drive_cache.h"
 #include "commands/google_sign_in.h"
 #include "commands/share_image.h"
 #include "commands/web_requests.h"
+#include "core/host_settings.h"
 
 #include <QDir>
 #include <QImageReader>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/host_settings.h"
 #include "bridge/command.h"
+#include "core/host_settings.h"
 
 #include <optional>
 

@@ -1,6 +1,6 @@
 #include "commands/http_fetch.h"
 
-#include "app/host_settings.h"
+#include "core/host_settings.h"
 
 #include <QEventLoop>
 #include <QNetworkAccessManager>

@@ -1,6 +1,6 @@
 #include "platform/data_folder.h"
 
-#include "app/app_identity.h"
+#include "core/app_identity.h"
 
 #include <QDir>
 

@@ -1,6 +1,6 @@
 #include "app/asset_catalog.h"
 #include "app/guarded_page.h"
-#include "app/internal_origin.h"
+#include "core/internal_origin.h"
 
 #include <QTemporaryDir>
 

@@ -1,4 +1,4 @@
-#include "app/host_settings.h"
+#include "core/host_settings.h"
 
 #include "qt_printers.h"
 

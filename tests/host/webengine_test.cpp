@@ -1,13 +1,13 @@
 // Host tests that need a real web engine: the window's attributes, the bridge script in a live
 // page and the origin check on calls.
-#include "app/app_identity.h"
 #include "app/guarded_page.h"
-#include "app/host_settings.h"
-#include "app/internal_origin.h"
 #include "app/main_window.h"
 #include "app/page_bootstrap.h"
 #include "bridge/dispatcher.h"
 #include "bridge/host_channel.h"
+#include "core/app_identity.h"
+#include "core/host_settings.h"
+#include "core/internal_origin.h"
 
 #include <QApplication>
 #include <QSignalSpy>

@@ -1,4 +1,4 @@
-#include "app/internal_origin.h"
+#include "core/internal_origin.h"
 
 #include <QWebEngineUrlScheme>
 
