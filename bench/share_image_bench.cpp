@@ -1,8 +1,8 @@
 // share_image_bench IN OUT MAX_EDGE QUALITY: prepares IN through the share_prepare_image command
 // and writes the JPEG to OUT.
 #include "bridge/dispatcher.h"
-#include "commands/base64.h"
 #include "commands/command_table.h"
+#include "core/base64.h"
 #include "core/host_settings.h"
 
 #include <QCoreApplication>

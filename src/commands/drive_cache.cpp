@@ -1,6 +1,6 @@
 #include "commands/drive_cache.h"
 
-#include "commands/base64.h"
+#include "core/base64.h"
 
 #include <QFile>
 #include <QJsonArray>

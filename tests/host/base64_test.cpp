@@ -1,4 +1,4 @@
-#include "commands/base64.h"
+#include "core/base64.h"
 
 #include "qt_printers.h"
 

@@ -1,6 +1,6 @@
-#include "commands/base64.h"
 #include "commands/image_resample.h"
 #include "commands/share_image.h"
+#include "core/base64.h"
 #include "image_fixtures.h"
 
 #include <QImageReader>
