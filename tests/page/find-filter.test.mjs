@@ -2,11 +2,10 @@
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
 import {
-  categoryLabeller, coinRows, compareFunds, filterAndSortFunds, matchesFund,
+  categoryLabeller, coinRows, compareFunds, filterAndSortFunds, isNumistaData, matchesFund, safeWebAddress,
 } from '../../www/js/records/index.js';
 import { emptyFilterState, FILTER_STATE_KEY, readFilterState, writeFilterState } from '../../www/js/overview/filter-state.js';
-import { findCardHtml, formatFindTime, isNumistaData } from '../../www/js/overview/find-card.js';
-import { safeWebAddress } from '../../www/js/records/index.js';
+import { findCardHtml, formatFindTime } from '../../www/js/overview/find-card.js';
 import { countLine, emptyLine, pageLabel, pageSlice } from '../../www/js/overview/list-page.js';
 
 const labelOf = categoryLabeller([{ id: 'coins', name: 'Münzen' }, { id: 'buttons', name: 'Knöpfe' }, { id: 'mine', name: 'Fibeln' }]);

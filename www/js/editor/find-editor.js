@@ -4,14 +4,13 @@ import { message } from '../i18n/message.js';
 import { appState } from '../shell/app-state.js';
 import { closeFullPage, openFullPage } from '../shell/navigation.js';
 import {
-  byOrder, categoryLabel, coinImageRole, isAbsent, isSharedContent, nowIso, ownerDisplayName, sortedOwners,
+  byOrder, categoryLabel, COIN_FIELDS, coinImageRole, isAbsent, isNumistaData, isSharedContent, nowIso, ownerDisplayName,
+  safeWebAddress, sortedOwners,
 } from '../records/index.js';
 import { getCoinImagesForType, getFund, saveFund } from '../store/index.js';
 import { fillSelect } from '../ui/choices.js';
 import { applyLabels } from '../ui/labels.js';
 import { setStatus } from '../ui/status-line.js';
-import { isNumistaData } from '../overview/find-card.js';
-import { safeWebAddress } from '../records/index.js';
 import { pictureAddress, releaseAddresses } from '../pictures/picture-address.js';
 import { showPicture } from '../pictures/picture-viewer.js';
 import { installLocateButton } from './device-position.js';
@@ -19,7 +18,7 @@ import {
   addPictures, clearEditorPictures, installEditorPictures, isAddingPictures, onPictureBlockChanged, renderEditorPictures,
 } from './editor-pictures.js';
 import {
-  COIN_FIELDS, EDITABLE_COIN_KEYS, editorFormValues, findWithEditorValues, showsCoinSection, withUnknownChoice,
+  editorFormValues, findWithEditorValues, showsCoinSection, withUnknownChoice,
 } from './find-form.js';
 import { errorText, refreshViews, storedText } from '../shell/refresh-report.js';
 
@@ -55,14 +54,14 @@ function updateCoinVisibility() {
 const unknownLabel = (id) => `${message('common.unknown')} (${id})`;
 
 async function fillCoinSection(find, values) {
-  element('editor-coin-fields').replaceChildren(...COIN_FIELDS.map(([key, , label]) => {
+  element('editor-coin-fields').replaceChildren(...COIN_FIELDS.map(({ key, label, editable }) => {
     const field = document.createElement('label');
     const caption = document.createElement('span');
     caption.textContent = message(label);
     const input = document.createElement('input');
     input.dataset.coinKey = key;
     input.value = values[key];
-    input.readOnly = !EDITABLE_COIN_KEYS.includes(key);
+    input.readOnly = !editable;
     field.append(caption, input);
     return field;
   }));

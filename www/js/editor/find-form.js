@@ -2,33 +2,15 @@
 // Pure: the editor's DOM module reads the fields and hands their values in.
 import { message } from '../i18n/message.js';
 import { CATALOG } from '../locales/catalog.js';
-import { byOrder, coordinateNumber, getCoinData, isAbsent, safeWebAddress } from '../records/index.js';
+import { byOrder, COIN_FIELDS, coordinateNumber, getCoinData, isAbsent, safeWebAddress } from '../records/index.js';
 
-// The coin section's fields: coin data key and the older keys it is read from. Only the three
-// measurements can be typed; the description comes from the catalogue or a Coin type.
-export const COIN_FIELDS = [
-  ['title', ['name'], 'coin.titleField'],
-  ['value', ['denomination'], 'coin.value'],
-  ['currency', [], 'coin.currency'],
-  ['issuer', [], 'coin.issuer'],
-  ['ruler', [], 'coin.ruler'],
-  ['type', [], 'coin.type'],
-  ['years', ['year'], 'coin.years'],
-  ['material', [], 'coin.material'],
-  ['weight', [], 'coin.weight'],
-  ['diameter', [], 'coin.diameter'],
-  ['thickness', [], 'coin.thickness'],
-  ['source', [], 'coin.sourceField'],
-  ['sourceUrl', ['url'], 'coin.sourceUrl'],
-];
-export const EDITABLE_COIN_KEYS = ['weight', 'diameter', 'thickness'];
 
 const text = (value) => (isAbsent(value) ? '' : String(value));
 
 // The values the coin section shows for a find: the first of the key and its older keys.
 export function coinSectionValues(find) {
   const coin = getCoinData(find) ?? {};
-  return Object.fromEntries(COIN_FIELDS.map(([key, older]) => [key, text([key, ...older].map((name) => coin[name]).find((value) => !isAbsent(value)))]));
+  return Object.fromEntries(COIN_FIELDS.map(({ key, older }) => [key, text([key, ...older].map((name) => coin[name]).find((value) => !isAbsent(value)))]));
 }
 
 // The coin section is shown for the coin category, or when there is coin data.

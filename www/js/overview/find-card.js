@@ -2,11 +2,10 @@
 // https addresses from data become links. Pure: the list module puts the markup in place.
 import { message } from '../i18n/message.js';
 import {
-  ageText, coinRows, findTitleLabel, fundDateTime, getCoinData, hasCoinData, isAbsent, isSharedContent,
-  preciousReason, yearDisplay,
+  ageText, coinRows, coinSourceLink, findTitleLabel, fundDateTime, getCoinData, hasCoinData, isAbsent, isNumistaData,
+  isSharedContent, preciousReason, safeWebAddress, yearDisplay,
 } from '../records/index.js';
 import { escapeHtml } from '../ui/escape.js';
-import { safeWebAddress } from '../records/index.js';
 
 const TIME_FORMAT = new Intl.DateTimeFormat('de-AT', { day: '2-digit', month: '2-digit', year: '2-digit', hour: '2-digit', minute: '2-digit' });
 const DATE_FORMAT = new Intl.DateTimeFormat('de-AT', { day: '2-digit', month: '2-digit', year: '2-digit' });
@@ -26,17 +25,6 @@ export function formatFindTime(value) {
   return (hours === undefined ? DATE_FORMAT : TIME_FORMAT).format(date);
 }
 
-function sourceLinkOf(coin) {
-  return safeWebAddress(coin.sourceUrl ?? coin.url);
-}
-
-export function isNumistaData(coin) {
-  if (!coin) return false;
-  if (/numista/i.test(String(coin.source ?? ''))) return true;
-  const link = sourceLinkOf(coin);
-  return !!link && /(^|\.)numista\.com$/i.test(new URL(link).hostname);
-}
-
 function field(label, value) {
   return `<div class="find-card__field"><dt>${escapeHtml(label)}</dt><dd>${escapeHtml(value || '–')}</dd></div>`;
 }
@@ -50,7 +38,7 @@ function coinSummary(find) {
   const numista = isNumistaData(coin);
   const rows = coinRows(find).map((row) => field(message(row.key), row.value)).join('');
   const source = isAbsent(coin.source) ? (numista ? 'Numista' : '') : String(coin.source).trim();
-  const sourceLink = sourceLinkOf(coin);
+  const sourceLink = coinSourceLink(coin);
   return `<details class="find-card__coin"><summary>${escapeHtml(message(numista ? 'coin.summaryNumista' : 'coin.summary'))}</summary>`
     + `<dl class="find-card__fields">${rows}${source ? field(message('coin.source'), source) : ''}</dl>`
     + (sourceLink ? link(sourceLink, message('coin.openSource'), 'find-card__link') : '')

@@ -1,5 +1,6 @@
 // Coin data of finds, Coin types and coin pictures: keys, ids and roles.
 import { isAbsent, nowIso, simpleHash } from './records.js';
+import { safeWebAddress } from './web-address.js';
 
 function isRecord(value) {
   return value !== null && typeof value === 'object' && !Array.isArray(value);
@@ -100,3 +101,16 @@ export const ACTUAL_MEASUREMENTS = [
   ['coinDiameterActual', 'diameter'],
   ['coinThicknessActual', 'thickness'],
 ];
+
+// The address of the coin description's source, when it is a web address.
+export function coinSourceLink(coin) {
+  return safeWebAddress(coin?.sourceUrl ?? coin?.url);
+}
+
+// Whether the coin description comes from Numista (named as source, or linked there).
+export function isNumistaData(coin) {
+  if (!coin) return false;
+  if (/numista/i.test(String(coin.source ?? ''))) return true;
+  const link = coinSourceLink(coin);
+  return !!link && /(^|\.)numista\.com$/i.test(new URL(link).hostname);
+}

@@ -1,5 +1,6 @@
 // The one filter and sort of finds: the overview, the map, exports, statistics and sharing all
 // use it, so a find is either listed everywhere or nowhere. Pure: no DOM, no store.
+import { COIN_FIELDS } from './coin-fields.js';
 import { getCoinData } from './coin-records.js';
 import { representativeYear, yearOfRange, yearRange } from './dating.js';
 import { isPreciousFund } from './precious-metal.js';
@@ -14,26 +15,21 @@ export const NO_OWNER = '__none__';
 const text = (value) => (isAbsent(value) ? '' : String(value).trim());
 const lower = (value) => value.toLocaleLowerCase('de');
 
-// The coin rows of a find as the list shows and the search reads them: German label, value.
-// The labels stay German in the search whatever the language, as the stored data is German.
-const COIN_ROWS = [
-  ['coin.title', 'Bezeichnung', (coin) => text(coin.title) || text(coin.name)],
-  ['coin.value', 'Wert / Nominal', (coin) => [text(coin.value) || text(coin.denomination), text(coin.currency)].filter(Boolean).join(' ')],
-  ['coin.issuer', 'Emittent', (coin) => text(coin.issuer)],
-  ['coin.ruler', 'Herrscher / Kaiser', (coin) => text(coin.ruler)],
-  ['coin.type', 'Typ', (coin) => text(coin.type)],
-  ['coin.years', 'Jahr / Zeitraum', (coin) => text(coin.years) || text(coin.year)],
-  ['coin.material', 'Material', (coin) => text(coin.material)],
-  ['coin.weight', 'Gewicht', (coin) => text(coin.weight)],
-  ['coin.diameter', 'Durchmesser', (coin) => text(coin.diameter)],
-  ['coin.thickness', 'Dicke', (coin) => text(coin.thickness)],
-];
+// The coin rows of a find as the list shows and the search reads them: the first non-empty of a
+// field's key and older keys (the value with its currency).
+const COIN_ROWS = COIN_FIELDS.filter((field) => field.searched);
+const firstText = (coin, keys) => keys.map((key) => text(coin[key])).find(Boolean) ?? '';
 
-// [{key, label, value}] for the rows that have a value; key is the catalogue entry of the label.
+// [{key, label, value}] for the rows that have a value; key is the catalogue entry of the label,
+// label the German one the search reads.
 export function coinRows(find) {
   const coin = getCoinData(find);
   if (!coin) return [];
-  return COIN_ROWS.map(([key, label, read]) => ({ key, label, value: read(coin) })).filter((row) => row.value);
+  return COIN_ROWS.map((field) => ({
+    key: field.rowLabel,
+    label: field.searchLabel,
+    value: [firstText(coin, [field.key, ...field.older]), field.with ? text(coin[field.with]) : ''].filter(Boolean).join(' '),
+  })).filter((row) => row.value);
 }
 
 // Derived values per find object, so that a keystroke does not parse 20,000 datings again. A

@@ -8,3 +8,4 @@ export * from './camera-names.js';
 export * from './find-filter.js';
 export * from './coordinates.js';
 export * from './web-address.js';
+export * from './coin-fields.js';
