@@ -1,8 +1,8 @@
 #include "commands/google_sign_in.h"
 
-#include "commands/http_fetch.h"
-#include "commands/loopback_callback.h"
-#include "commands/oauth_protocol.h"
+#include "net/http_fetch.h"
+#include "net/loopback_callback.h"
+#include "net/oauth_protocol.h"
 #include "platform/browser_launch.h"
 #include "platform/secret_protection.h"
 

@@ -1,6 +1,6 @@
 #include "commands/web_requests.h"
 
-#include "commands/http_fetch.h"
+#include "net/http_fetch.h"
 #include "platform/browser_launch.h"
 
 #include <QJsonArray>

@@ -1,5 +1,5 @@
-#include "commands/http_fetch.h"
-#include "commands/oauth_protocol.h"
+#include "net/http_fetch.h"
+#include "net/oauth_protocol.h"
 
 #include <QRegularExpression>
 #include <QSet>

@@ -1,4 +1,4 @@
-#include "commands/loopback_callback.h"
+#include "net/loopback_callback.h"
 
 #include <QEventLoop>
 #include <QTcpServer>

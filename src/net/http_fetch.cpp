@@ -1,4 +1,4 @@
-#include "commands/http_fetch.h"
+#include "net/http_fetch.h"
 
 #include "core/host_settings.h"
 

@@ -1,6 +1,6 @@
-#include "commands/oauth_protocol.h"
+#include "net/oauth_protocol.h"
 
-#include "commands/http_fetch.h"
+#include "net/http_fetch.h"
 
 #include <QCryptographicHash>
 #include <QJsonArray>
