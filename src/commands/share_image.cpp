@@ -1,7 +1,7 @@
 #include "commands/share_image.h"
 
-#include "commands/image_resample.h"
 #include "core/base64.h"
+#include "imaging/image_resample.h"
 
 #include <QBuffer>
 #include <QImageReader>

@@ -1,7 +1,7 @@
-#include "commands/image_resample.h"
 #include "commands/share_image.h"
 #include "core/base64.h"
 #include "image_fixtures.h"
+#include "imaging/image_resample.h"
 
 #include <QImageReader>
 #include <QJsonObject>

@@ -1,4 +1,4 @@
-#include "commands/image_resample.h"
+#include "imaging/image_resample.h"
 
 #include <algorithm>
 #include <cmath>
