@@ -6,14 +6,11 @@ import { loadFolderPrimary } from './folder/folder-primary.js';
 import { installExternalLinks } from './host/external-links.js';
 import { i18n, startPageTranslation } from './i18n/index.js';
 import { message } from './i18n/message.js';
-import { fillAboutPage } from './shell/about-page.js';
-import { appState, installChangeLoop, onStateChanged, refreshState, renderAll } from './shell/app-state.js';
+import {
+  appState, currentView, fillAboutPage, insertLanguageChoice, installChangeLoop, installMoreMenu, installNavigation,
+  onRestart, onStateChanged, onViewShown, refreshState, renderAll, restoreDriveSession, showView,
+} from './shell/index.js';
 import { logText } from './ui/error-text.js';
-import { restoreDriveSession } from './shell/drive-start.js';
-import { insertLanguageChoice } from './shell/language-choice.js';
-import { installMoreMenu } from './shell/more-menu.js';
-import { currentView, installNavigation, onViewShown, showView } from './shell/navigation.js';
-import { onRestart } from './shell/restart.js';
 import { installMaps, relabelMaps, renderMap } from './maps/index.js';
 import { installOverview, relabelOverview } from './overview/index.js';
 import { installSettings, loadSettingsUI, onSettingsSaved, relabelSettings } from './settings/index.js';

@@ -10,10 +10,9 @@ import {
   deleteImage, getFund, getImagesForFund, getSettings, saveFund, saveImage, setFundImageOrders,
 } from '../store/index.js';
 import { i18n } from '../i18n/index.js';
-import { changesSettled } from '../shell/app-state.js';
+import { changesSettled, errorText, refreshViews, storedText } from '../shell/index.js';
 import { setStatus } from '../ui/status-line.js';
 import { nextPictureOrder, renumbered, swappedOrders } from './find-form.js';
-import { errorText, refreshViews, storedText } from '../shell/refresh-report.js';
 
 const addresses = [];
 let adding = false;

@@ -1,8 +1,7 @@
 // The find editor: a full page that changes one find. It keeps only the open find's id; every
 // save reads the find fresh from the store.
 import { message } from '../i18n/message.js';
-import { appState } from '../shell/app-state.js';
-import { closeFullPage, openFullPage } from '../shell/navigation.js';
+import { appState, closeFullPage, errorText, openFullPage, refreshViews, storedText } from '../shell/index.js';
 import {
   byOrder, categoryLabel, COIN_FIELDS, coinImageRole, isAbsent, isNumistaData, isSharedContent, nowIso, ownerDisplayName,
   safeWebAddress, sortedOwners,
@@ -20,7 +19,6 @@ import {
 import {
   editorFormValues, findWithEditorValues, showsCoinSection, withUnknownChoice,
 } from './find-form.js';
-import { errorText, refreshViews, storedText } from '../shell/refresh-report.js';
 
 export { addPictures };
 

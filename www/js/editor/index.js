@@ -1,5 +1,5 @@
 // Changing finds: the editor page, its pictures, and the manual creation form.
-import { onFindAction } from '../overview/index.js';
+import { onFindAction } from '../shell/index.js';
 import { closeEdit, installFindEditor, openEdit, relabelFindEditor } from './find-editor.js';
 import { fillManualForm, installManualFind, relabelManualFind } from './manual-find.js';
 

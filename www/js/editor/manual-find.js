@@ -1,7 +1,7 @@
 // "Fund manuell anlegen": a find without a camera picture, placed by coordinates or the device's
 // position. After the save the page starts anew once the primary copy has taken the write.
 import { message } from '../i18n/message.js';
-import { restartPage } from '../shell/restart.js';
+import { errorText, refreshViews, restartPage, storedText } from '../shell/index.js';
 import { saveFund, waitForPendingFundWrites } from '../store/index.js';
 import { makeUUID, nowIso } from '../records/index.js';
 import { fillSelect } from '../ui/choices.js';
@@ -10,7 +10,6 @@ import { setStatus } from '../ui/status-line.js';
 import { installLocateButton } from './device-position.js';
 import { createDraftId, localDateAndTime, manualFind } from './find-form.js';
 import { categoryOptions, ownerOptions } from './find-editor.js';
-import { errorText, refreshViews, storedText } from '../shell/refresh-report.js';
 
 const element = (id) => document.getElementById(id);
 let saving = false;

@@ -2,7 +2,7 @@
 // access banner, and the checks when the page loads.
 import { message } from '../i18n/message.js';
 import { isDriveMaster, isLocalMaster } from '../store/index.js';
-import { restartPage } from '../shell/restart.js';
+import { restartPage } from '../shell/index.js';
 import { setStatus } from '../ui/status-line.js';
 import {
   activateFolder, activeFolderName, fixWriteAccess, folderBlock, folderNotice, folderHoldsData, getFolderPrimaryStatus, hasWritePermission, isFolderPrimaryEnabled,

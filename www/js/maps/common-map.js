@@ -1,6 +1,6 @@
 // A map with the common backgrounds and the one layer control. Every such map starts with the
 // page's layer choice; a new choice is kept in the page and stored with "Optionen speichern".
-import { appState } from '../shell/app-state.js';
+import { appState } from '../shell/index.js';
 import { createBaseLayers } from './base-layers.js';
 import { createLayerControl } from './layer-control.js';
 import { createMap } from './map-labels.js';

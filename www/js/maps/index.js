@@ -1,9 +1,8 @@
 // Maps: the map view, the single-find map, and the position maps of the editor and the manual
 // form.
 import { message } from '../i18n/message.js';
-import { onFindAction } from '../overview/index.js';
-import { onRenderAll, onStateChanged } from '../shell/app-state.js';
-import { onViewShown } from '../shell/navigation.js';
+import { onFindAction } from '../shell/index.js';
+import { onRenderAll, onStateChanged, onViewShown } from '../shell/index.js';
 import { closeMapLightbox, openFundMapLightbox } from './find-map-page.js';
 import { createCommonMap } from './common-map.js';
 import { L } from './leaflet.js';

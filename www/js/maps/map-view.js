@@ -1,10 +1,9 @@
 // The map view: every find of the overview's current filter as a dot coloured by its year, with
 // its category symbol, a legend of the colours, and popups that load the first picture.
 import { message } from '../i18n/message.js';
-import { filteredFunds, matchesCurrentFilter } from '../overview/index.js';
+import { filteredFunds, matchesCurrentFilter } from '../shell/index.js';
 import { byOrder, cachedRepresentativeYear } from '../records/index.js';
-import { appState, fundById } from '../shell/app-state.js';
-import { currentView } from '../shell/navigation.js';
+import { appState, currentView, fundById } from '../shell/index.js';
 import { getImagesForFund } from '../store/index.js';
 import { escapeHtml } from '../ui/escape.js';
 import { pictureAddress, releaseAddresses } from '../pictures/picture-address.js';

@@ -1,6 +1,5 @@
 // The overview: filter controls, the list of finds, and the page-wide filter other views use.
-import { appState, onRenderAll, onStateChanged, onStateRefreshed } from '../shell/app-state.js';
-import { onViewShown, showView } from '../shell/navigation.js';
+import { appState, onRenderAll, onStateChanged, onStateRefreshed, onViewShown, showView } from '../shell/index.js';
 import { getOwners } from '../store/index.js';
 import {
   categoryLabeller, compareFunds, effectiveFundgangId, filterAndSortFunds, isPreciousFund, matchesFund,
@@ -11,11 +10,11 @@ import {
   setWalkFilter,
 } from './overview-controls.js';
 import {
-  filteredFunds, installFindList, matchesCurrentFilter, onFindAction, prepareSearch, renderFunds, resetFundPageAndRender, showChangedFinds,
+  installFindList, prepareSearch, renderFunds, resetFundPageAndRender, showChangedFinds,
 } from './overview-list.js';
 import { installPinchZoom } from './pinch-zoom.js';
 
-export { filteredFunds, labelFilterControls as relabelOverview, matchesCurrentFilter, onFindAction, renderFunds, resetFundPageAndRender };
+export { labelFilterControls as relabelOverview, renderFunds, resetFundPageAndRender };
 
 // The context the shared filter gets when a caller names none: the category labels and the
 // overview's Owner and precious-metal choices.

@@ -1,7 +1,7 @@
 // The list of the overview: the filtered and sorted finds, twenty cards a page, the page bars,
 // the favourite toggle and the card actions.
 import { message } from '../i18n/message.js';
-import { appState, findsRevision, fundById, fundPosition, renderAll } from '../shell/app-state.js';
+import { appState, findAction, findsRevision, fundById, fundPosition, hasFindAction, provideSharedFilter, renderAll } from '../shell/index.js';
 import { getFund, saveFund } from '../store/index.js';
 import {
   categoryLabeller, filterAndSortFunds, fundMatcher, isSharedContent, nowIso, ownerDisplayName, prepareSearchTexts,
@@ -21,13 +21,6 @@ let shownIds = [];
 // The last filtered list, with what it was made from: the find list (and its revision), the
 // categories (their labels are searched) and the filter.
 let cache = null;
-// Card actions that other features offer (edit, map): name → handler(find).
-const actions = new Map();
-
-export function onFindAction(name, handler) {
-  actions.set(name, handler);
-}
-
 function filterContext(controls) {
   return { labelOf: categoryLabeller(appState.categories), controls };
 }
@@ -137,7 +130,7 @@ function cardContext() {
   return {
     labelOf: categoryLabeller(appState.categories),
     ownerName: (id) => ownerDisplayName(owners.get(id) ?? {}),
-    actions: { edit: actions.has('edit'), map: actions.has('map') },
+    actions: { edit: hasFindAction('edit'), map: hasFindAction('map') },
   };
 }
 
@@ -200,6 +193,7 @@ async function toggleFavorite(button, id) {
 }
 
 export function installFindList() {
+  provideSharedFilter({ filteredFunds, matches: matchesCurrentFilter });
   document.getElementById('find-list').addEventListener('click', (event) => {
     const button = event.target instanceof Element ? event.target.closest('button[data-action]') : null;
     const card = button?.closest('[data-fund-id]');
@@ -209,7 +203,7 @@ export function installFindList() {
       toggleFavorite(button, id);
       return;
     }
-    const handler = actions.get(button.dataset.action);
+    const handler = findAction(button.dataset.action);
     const find = fundById(id);
     if (handler && find) handler(find);
   });

@@ -1,7 +1,7 @@
 // The category manager: fixed categories shown as they are; own ones renamed, given a symbol or
 // deleted (their finds move to "Unkategorisiert").
 import { message } from '../i18n/message.js';
-import { appState } from '../shell/app-state.js';
+import { appState } from '../shell/index.js';
 import { deleteCategory, saveCategory } from '../store/index.js';
 import { categoryLabel, isFixedCategory, makeUUID } from '../records/index.js';
 import { installManager, nameField, rowButton, runRecordOperation, ValidationError } from './record-manager.js';

@@ -1,7 +1,7 @@
 // The settings view: picture settings and the Numista key, the category and Owner managers (with
 // the places of the custom find fields and the PDF category order between them), the storage
 // section and the header's storage indicator.
-import { onStateRefreshed } from '../shell/app-state.js';
+import { onStateRefreshed } from '../shell/index.js';
 import { applyLabels } from '../ui/labels.js';
 import { installCategoryManager, renderCategoryManager } from './category-manager.js';
 import { installOwnerManager, renderOwnerManager } from './owner-manager.js';

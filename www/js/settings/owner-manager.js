@@ -1,6 +1,6 @@
 // The Owner manager ("Pächter / Besitzer"): add, rename, delete (their finds lose the Owner).
 import { message } from '../i18n/message.js';
-import { appState } from '../shell/app-state.js';
+import { appState } from '../shell/index.js';
 import { deleteOwner, saveOwner } from '../store/index.js';
 import { makeUUID, nowIso, sortedOwners } from '../records/index.js';
 import { installManager, nameField, rowButton, runRecordOperation, ValidationError } from './record-manager.js';

@@ -1,7 +1,7 @@
 // What the category and Owner lists share: rows of a name field with "Speichern" and "Löschen",
 // each operation busy on its button and reported in the section's status line once the change is
 // shown.
-import { errorText, refreshViews, storedText } from '../shell/refresh-report.js';
+import { errorText, refreshViews, storedText } from '../shell/index.js';
 import { message } from '../i18n/message.js';
 import { runBusy } from '../ui/busy-button.js';
 import { setStatus } from '../ui/status-line.js';

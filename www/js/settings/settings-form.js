@@ -1,7 +1,7 @@
 // The settings form: picture size and quality with the size estimate, the Numista key (hidden
 // unless asked for), and "Optionen speichern".
 import { message } from '../i18n/message.js';
-import { appState } from '../shell/app-state.js';
+import { appState } from '../shell/index.js';
 import { getSettings, getStorageMaster, saveSettings } from '../store/index.js';
 import { fillSelect } from '../ui/choices.js';
 import { escapeHtml } from '../ui/escape.js';

@@ -1,6 +1,6 @@
 // The header button that names where the data lives and leads to the storage section.
 import { message } from '../i18n/message.js';
-import { showView } from '../shell/navigation.js';
+import { showView } from '../shell/index.js';
 import { isDriveMaster } from '../store/index.js';
 
 export function updateStorageIndicator() {
