@@ -7,6 +7,7 @@
 #include "commands/share_image.h"
 #include "commands/web_requests.h"
 #include "core/host_settings.h"
+#include "imaging/share_image_preparation.h"
 
 #include <QDir>
 #include <QImageReader>

@@ -2,6 +2,7 @@
 #include "core/base64.h"
 #include "image_fixtures.h"
 #include "imaging/image_resample.h"
+#include "imaging/share_image_preparation.h"
 
 #include <QImageReader>
 #include <QJsonObject>
