@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
-import { logText } from '../../www/js/ui/error-text.js';
+import { logText } from '../../www/js/records/error-text.js';
 import { placeMoreMenu } from '../../www/js/shell/more-menu.js';
 import { clearOldWebAppCaches } from '../../www/js/shell/old-web-app.js';
 import { escapeHtml } from '../../www/js/ui/escape.js';

@@ -10,7 +10,7 @@ import {
   appState, currentView, fillAboutPage, insertLanguageChoice, installChangeLoop, installMoreMenu, installNavigation,
   onRestart, onStateChanged, onViewShown, refreshState, renderAll, restoreDriveSession, showView,
 } from './shell/index.js';
-import { logText } from './ui/error-text.js';
+import { logText } from './records/index.js';
 import { installMaps, relabelMaps, renderMap } from './maps/index.js';
 import { installOverview, relabelOverview } from './overview/index.js';
 import { installSettings, loadSettingsUI, onSettingsSaved, relabelSettings } from './settings/index.js';

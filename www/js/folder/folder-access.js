@@ -4,7 +4,7 @@ import { message } from '../i18n/message.js';
 import { effectiveSettings } from '../records/index.js';
 import { isLocalMaster } from '../store/storage-context.js';
 import { putRows, readRow, readWorkingSyncState } from '../store/working-copy.js';
-import { logText } from '../ui/error-text.js';
+import { logText } from '../records/index.js';
 import { readText, removeFile, writeText } from './folder-files.js';
 import { refuseInDriveMaster, resetToInitialState } from './folder-activation.js';
 import { installFolderHooks } from './folder-hooks.js';

@@ -8,7 +8,7 @@ import {
 import { isDriveMaster } from '../store/storage-context.js';
 import { putRows, readStores, readWorkingSyncState, resetWorkingCopy, STORE_NAMES } from '../store/working-copy.js';
 import { replacingAll } from '../store/write-gate.js';
-import { logText } from '../ui/error-text.js';
+import { logText } from '../records/index.js';
 import { readDataLists, writeDataFiles } from './data-files.js';
 import { readJson } from './folder-files.js';
 import { installFolderHooks } from './folder-hooks.js';

@@ -2,7 +2,7 @@
 // tell a missing file from an unreadable folder.
 import { message } from '../i18n/message.js';
 import { folderErrorCause } from './folder-errors.js';
-import { logText } from '../ui/error-text.js';
+import { logText } from '../records/index.js';
 
 // The cause in German; the engine's own text goes to the log.
 function causeOf(path, cause) {

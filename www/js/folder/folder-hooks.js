@@ -2,7 +2,7 @@
 // primary copy.
 import { setStorageHooks } from '../store/storage-hooks.js';
 import { readWorkingSyncState } from '../store/working-copy.js';
-import { logText } from '../ui/error-text.js';
+import { logText } from '../records/index.js';
 import { announce, canWrite, current, hasPermission, images, workingFinds } from './folder-state.js';
 import { canRefillFromFolder, refillWorkingCopy } from './folder-refill.js';
 import { flushFolderWrites, queue } from './folder-writes.js';

@@ -10,7 +10,7 @@ import {
 } from './folder-primary.js';
 import { folderErrorText } from './folder-errors.js';
 import { pendingChanges } from './storage-meta.js';
-import { logText } from '../ui/error-text.js';
+import { logText } from '../records/index.js';
 
 const hasFolderApi = () => typeof globalThis.showDirectoryPicker === 'function';
 

@@ -6,7 +6,7 @@
 import { effectiveSettings } from '../records/index.js';
 import { countRows, readRow, readRowsWithSyncState, readStores, readWorkingSyncState, replaceRowIfUnchanged } from '../store/working-copy.js';
 import { createPendingQueue } from '../storage/pending-queue.js';
-import { logText } from '../ui/error-text.js';
+import { logText } from '../records/index.js';
 import { recordsSetAside, writeDataFiles } from './data-files.js';
 import { ensureBatchMaster, writeFindChanges } from './fund-batches.js';
 import { announce, canWrite, current, images, STORE_OF, workingFinds } from './folder-state.js';

@@ -3,7 +3,7 @@
 // interrupted write leaves the previous manifest and its files intact.
 import { message } from '../i18n/message.js';
 import { jsonText, listJsonFiles, readJson, removeFile, writeJsonVerified } from './folder-files.js';
-import { logText } from '../ui/error-text.js';
+import { logText } from '../records/index.js';
 import { FORMATS, PATHS } from './folder-layout.js';
 import { inParallel } from '../storage/in-parallel.js';
 

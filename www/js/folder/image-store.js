@@ -2,7 +2,7 @@
 // kept in memory for the page.
 import { message } from '../i18n/message.js';
 import { readFile, readJson, removeFile, writeBlobVerified, writeJsonVerified } from './folder-files.js';
-import { logText } from '../ui/error-text.js';
+import { logText } from '../records/index.js';
 import { FORMATS, PATHS } from './folder-layout.js';
 
 export const IMAGE_MANIFEST = PATHS.imageManifest;

@@ -9,3 +9,4 @@ export * from './find-filter.js';
 export * from './coordinates.js';
 export * from './web-address.js';
 export * from './coin-fields.js';
+export * from './error-text.js';

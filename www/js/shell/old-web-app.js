@@ -2,7 +2,7 @@
 // internal scheme does not offer service workers (asking for them fails with InvalidStateError
 // in this engine, SecurityError in others), and a page may lack the cache storage: then there is
 // nothing to remove and nothing to say.
-import { logText } from '../ui/error-text.js';
+import { logText } from '../records/index.js';
 
 const NOT_OFFERED = ['InvalidStateError', 'SecurityError', 'NotSupportedError'];
 

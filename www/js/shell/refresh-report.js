@@ -4,7 +4,7 @@
 // duplicate attempt).
 import { message } from '../i18n/message.js';
 import { changesSettled } from './app-state.js';
-import { logText } from '../ui/error-text.js';
+import { logText } from '../records/index.js';
 
 export const errorText = (error) => error?.message ?? String(error);
 

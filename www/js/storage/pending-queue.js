@@ -8,7 +8,7 @@
 // canWrite() → whether the copy can be written now. write(entry) writes one change;
 // writeGroup(entries) writes the changes of one group together; groupOf(entry) names an entry's
 // group (or null). announce() tells the page that the list changed. describe(entry) is the log text.
-import { logText } from '../ui/error-text.js';
+import { logText } from '../records/index.js';
 
 export function createPendingQueue({
   list, canWrite, write, writeGroup = null, groupOf = () => null, announce = () => {}, describe = () => 'Quarnel:',

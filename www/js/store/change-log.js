@@ -4,7 +4,7 @@
 import { database, transaction } from './db-core.js';
 import { appendChanges, appendChangesIn, JOURNAL_STORES } from './journal.js';
 import { storageHooks } from './storage-hooks.js';
-import { logText } from '../ui/error-text.js';
+import { logText } from '../records/index.js';
 
 // Every committed change leaves the store through announce: listeners hear which records of
 // which kind changed, { kind, action, ids }. Data replaced as a whole (a refill from the primary

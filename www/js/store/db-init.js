@@ -5,7 +5,7 @@ import {
 } from '../records/index.js';
 import { canonicalCoinImageRow } from './db-images.js';
 import { handOnChangedFinds, handOnData } from './change-log.js';
-import { logText } from '../ui/error-text.js';
+import { logText } from '../records/index.js';
 import { database, getAll, getOne, transaction } from './db-core.js';
 import { readSyncState } from './journal.js';
 import { isDriveMaster } from './storage-context.js';
