@@ -1,6 +1,7 @@
 #include "commands/drive_cache.h"
 
 #include "core/base64.h"
+#include "platform/file_path.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -15,22 +16,6 @@ namespace quarnel {
 namespace {
 
 const QString kInvalidPath = QStringLiteral("Ungültiger Drive-Cache-Pfad.");
-
-fs::path toPath(const QString &text)
-{
-#ifdef Q_OS_WIN
-    return fs::path(text.toStdWString());
-#else
-    return fs::path(text.toStdString());
-#endif
-}
-
-QString fromPath(const fs::path &path)
-{
-    // Names that are not valid UTF-8 come out with replacement characters.
-    const std::string bytes = path.u8string();
-    return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
-}
 
 Outcome systemFailure(const QString &what, const std::error_code &error)
 {
@@ -48,7 +33,7 @@ fs::file_status existingStatus(const fs::path &path, std::error_code &error)
 
 }  // namespace
 
-DriveCache::DriveCache(QString root) : m_root(toPath(root)) {}
+DriveCache::DriveCache(QString root) : m_root(platform::toFilesystemPath(root)) {}
 
 std::optional<QStringList> DriveCache::splitPath(const QString &path)
 {
@@ -60,7 +45,7 @@ std::optional<QStringList> DriveCache::splitPath(const QString &path)
         // On Windows a name such as "C:.." or "D:x" is relative to that drive's current folder and
         // a colon after a file name opens another data stream: a name with a colon or a root of
         // its own is refused on every platform, so a path means the same everywhere.
-        const fs::path name = toPath(part);
+        const fs::path name = platform::toFilesystemPath(part);
         if (part == QLatin1String("..") || part.contains(u':') || name.has_root_name() || name.has_root_directory())
             return std::nullopt;
         if (part != QLatin1String("."))
@@ -84,7 +69,7 @@ std::optional<fs::path> DriveCache::locate(const QString &path, LastLink lastLin
     }
     fs::path target = m_root;
     for (qsizetype i = 0; i < names->size(); ++i) {
-        target /= toPath(names->at(i));
+        target /= platform::toFilesystemPath(names->at(i));
         const fs::file_status status = fs::symlink_status(target, error);
         const bool isLink = !error && fs::is_symlink(status);
         // A link on the way could lead anywhere on the disk.
@@ -109,7 +94,7 @@ Outcome DriveCache::list(const QString &path) const
         std::error_code statusError;
         const bool folder = fs::is_directory(it->symlink_status(statusError));
         entries.append(QJsonObject{
-            {QStringLiteral("name"), fromPath(it->path().filename())},
+            {QStringLiteral("name"), platform::fromFilesystemPath(it->path().filename())},
             {QStringLiteral("type"), folder ? QStringLiteral("directory") : QStringLiteral("file")},
         });
     }
@@ -124,7 +109,7 @@ Outcome DriveCache::read(const QString &path) const
     const auto target = locate(path, LastLink::Refuse, &failure);
     if (!target)
         return failure;
-    QFile file(fromPath(*target));
+    QFile file(platform::fromFilesystemPath(*target));
     if (!file.open(QIODevice::ReadOnly))
         return Outcome::failure(QStringLiteral("Datei kann nicht gelesen werden: %1").arg(file.errorString()));
     const QByteArray bytes = file.readAll();
@@ -150,7 +135,7 @@ Outcome DriveCache::write(const QString &path, const QString &base64) const
     if (!bytes)
         return Outcome::failure(decodeError);
     // Written beside the old file and renamed over it, so a failed write leaves the old copy.
-    QSaveFile file(fromPath(*target));
+    QSaveFile file(platform::fromFilesystemPath(*target));
     if (!file.open(QIODevice::WriteOnly) || file.write(*bytes) != bytes->size() || !file.commit())
         return Outcome::failure(QStringLiteral("Datei kann nicht geschrieben werden: %1").arg(file.errorString()));
     return Outcome::success();
