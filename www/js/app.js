@@ -1,8 +1,9 @@
 // The application: translation, the store, the shared data and the views, started in order.
 // The page is never reloaded: operations that replace much data restart it in place.
 import { fillManualForm, installEditing, relabelEditing } from './editor/index.js';
-import { installFolderUi, renderFolderBox, runFolderStartChecks, updateWriteBanner } from './folder/folder-ui.js';
-import { loadFolderPrimary } from './folder/folder-primary.js';
+import {
+  installFolderUi, loadFolderPrimary, renderFolderBox, runFolderStartChecks, updateWriteBanner,
+} from './folder/index.js';
 import { installExternalLinks } from './host/external-links.js';
 import { i18n, startPageTranslation } from './i18n/index.js';
 import { message } from './i18n/message.js';
@@ -15,7 +16,7 @@ import { installMaps, relabelMaps, renderMap } from './maps/index.js';
 import { installOverview, relabelOverview } from './overview/index.js';
 import { installSettings, loadSettingsUI, onSettingsSaved, relabelSettings } from './settings/index.js';
 import { announceDbReady, closeDatabase, initDB } from './store/index.js';
-import { setStatus } from './ui/status-line.js';
+import { setStatus } from './ui/index.js';
 
 let translator = null;
 

@@ -1,7 +1,7 @@
 // The device's current position, for the editor and the manual form, with its status texts.
 import { message } from '../i18n/message.js';
 import { formatCoordinate } from '../records/index.js';
-import { setStatus } from '../ui/status-line.js';
+import { setStatus } from '../ui/index.js';
 
 // Asks for the position and reports in the status line; resolves {latitude, longitude,
 // accuracy} or null.

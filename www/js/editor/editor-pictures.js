@@ -1,17 +1,17 @@
 // The editor's picture list: add (prepared to the settings' size), move, delete, show large.
 // While a new picture is stored, saving and the picture buttons wait.
 import { message } from '../i18n/message.js';
-import { pictureAddress, releaseAddresses } from '../pictures/picture-address.js';
-import { prepareImage } from '../pictures/prepare-image.js';
-import { showPicture } from '../pictures/picture-viewer.js';
-import { finalizeSourcePicture, rememberSourcePicture, sourcePictureOf } from '../pictures/source-picture.js';
+import {
+  finalizeSourcePicture, pictureAddress, prepareImage, releaseAddresses, rememberSourcePicture, showPicture,
+  sourcePictureOf,
+} from '../pictures/index.js';
 import { byOrder, makeUUID, nowIso } from '../records/index.js';
 import {
   deleteImage, getFund, getImagesForFund, getSettings, saveFund, saveImage, setFundImageOrders,
 } from '../store/index.js';
 import { i18n } from '../i18n/index.js';
 import { changesSettled, errorText, refreshViews, storedText } from '../shell/index.js';
-import { setStatus } from '../ui/status-line.js';
+import { setStatus } from '../ui/index.js';
 import { nextPictureOrder, renumbered, swappedOrders } from './find-form.js';
 
 const addresses = [];

@@ -7,11 +7,8 @@ import {
   safeWebAddress, sortedOwners,
 } from '../records/index.js';
 import { getCoinImagesForType, getFund, saveFund } from '../store/index.js';
-import { fillSelect } from '../ui/choices.js';
-import { applyLabels } from '../ui/labels.js';
-import { setStatus } from '../ui/status-line.js';
-import { pictureAddress, releaseAddresses } from '../pictures/picture-address.js';
-import { showPicture } from '../pictures/picture-viewer.js';
+import { applyLabels, fillSelect, setStatus } from '../ui/index.js';
+import { pictureAddress, releaseAddresses, showPicture } from '../pictures/index.js';
 import { installLocateButton } from './device-position.js';
 import {
   addPictures, clearEditorPictures, installEditorPictures, isAddingPictures, onPictureBlockChanged, renderEditorPictures,

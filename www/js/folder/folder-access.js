@@ -2,8 +2,7 @@
 // show, "Beheben" (access granted again), leaving the folder, and the whole-folder write of restores.
 import { message } from '../i18n/message.js';
 import { effectiveSettings } from '../records/index.js';
-import { isLocalMaster } from '../store/storage-context.js';
-import { putRows, readRow, readWorkingSyncState } from '../store/working-copy.js';
+import { isLocalMaster, putRows, readRow, readWorkingSyncState } from '../store/index.js';
 import { logText } from '../records/index.js';
 import { readText, removeFile, writeText } from './folder-files.js';
 import { refuseInDriveMaster, resetToInitialState } from './folder-activation.js';

@@ -5,9 +5,9 @@ import { message } from '../i18n/message.js';
 import {
   DEFAULT_CATEGORIES, DEFAULT_SETTINGS, effectiveSettings, isAbsent, isFixedCategory, makeUUID,
 } from '../records/index.js';
-import { isDriveMaster } from '../store/storage-context.js';
-import { putRows, readStores, readWorkingSyncState, resetWorkingCopy, STORE_NAMES } from '../store/working-copy.js';
-import { replacingAll } from '../store/write-gate.js';
+import {
+  isDriveMaster, putRows, readStores, readWorkingSyncState, replacingAll, resetWorkingCopy, STORE_NAMES,
+} from '../store/index.js';
 import { logText } from '../records/index.js';
 import { readDataLists, writeDataFiles } from './data-files.js';
 import { readJson } from './folder-files.js';

@@ -1,7 +1,6 @@
 // The device folder's answer to the store: the storage hooks it installs while it is the
 // primary copy.
-import { setStorageHooks } from '../store/storage-hooks.js';
-import { readWorkingSyncState } from '../store/working-copy.js';
+import { readWorkingSyncState, setStorageHooks } from '../store/index.js';
 import { logText } from '../records/index.js';
 import { announce, canWrite, current, hasPermission, images, workingFinds } from './folder-state.js';
 import { canRefillFromFolder, refillWorkingCopy } from './folder-refill.js';

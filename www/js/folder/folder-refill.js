@@ -2,9 +2,7 @@
 // folder with data), and what the folder holds that the working copy could not take.
 import { message } from '../i18n/message.js';
 import { DEFAULT_CATEGORIES, effectiveSettings, nowIso } from '../records/index.js';
-import { isLocalMaster } from '../store/storage-context.js';
-import { countRows, readWorkingSyncState, replaceDataSet } from '../store/working-copy.js';
-import { replacingAll } from '../store/write-gate.js';
+import { countRows, isLocalMaster, readWorkingSyncState, replaceDataSet, replacingAll } from '../store/index.js';
 import { readDataLists, recordsSetAside } from './data-files.js';
 import { assertReadable, listJsonFiles, readJson } from './folder-files.js';
 import { PATHS } from './folder-layout.js';

@@ -3,8 +3,7 @@
 // change this state.
 import { hasDesktopHost, invokeHost } from '../host/host-bridge.js';
 import { message } from '../i18n/message.js';
-import { isLocalMaster } from '../store/storage-context.js';
-import { readRow, readStores } from '../store/working-copy.js';
+import { isLocalMaster, readRow, readStores } from '../store/index.js';
 import { createImageStore } from './image-store.js';
 import { getMeta, setMeta } from './storage-meta.js';
 

@@ -3,7 +3,7 @@
 import { message } from '../i18n/message.js';
 import { isDriveMaster, isLocalMaster } from '../store/index.js';
 import { restartPage } from '../shell/index.js';
-import { setStatus } from '../ui/status-line.js';
+import { setStatus } from '../ui/index.js';
 import {
   activateFolder, activeFolderName, fixWriteAccess, folderBlock, folderNotice, folderHoldsData, getFolderPrimaryStatus, hasWritePermission, isFolderPrimaryEnabled,
   onFolderStateChanged, resetToInitialState, storedFolderHandle,

@@ -4,8 +4,10 @@
 // the "data" chain; find changes waiting together are written as one change of the folder (each
 // affected batch once, the manifest once).
 import { effectiveSettings } from '../records/index.js';
-import { countRows, readRow, readRowsWithSyncState, readStores, readWorkingSyncState, replaceRowIfUnchanged } from '../store/working-copy.js';
-import { createPendingQueue } from '../storage/pending-queue.js';
+import {
+  countRows, readRow, readRowsWithSyncState, readStores, readWorkingSyncState, replaceRowIfUnchanged,
+} from '../store/index.js';
+import { createPendingQueue } from '../storage/index.js';
 import { logText } from '../records/index.js';
 import { recordsSetAside, writeDataFiles } from './data-files.js';
 import { ensureBatchMaster, writeFindChanges } from './fund-batches.js';

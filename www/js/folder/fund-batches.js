@@ -5,7 +5,7 @@ import { message } from '../i18n/message.js';
 import { jsonText, listJsonFiles, readJson, removeFile, writeJsonVerified } from './folder-files.js';
 import { logText } from '../records/index.js';
 import { FORMATS, PATHS } from './folder-layout.js';
-import { inParallel } from '../storage/in-parallel.js';
+import { inParallel } from '../storage/index.js';
 
 export const BATCH_SIZE = 200;
 export const FUNDS_DIR = PATHS.funds;

@@ -1,6 +1,6 @@
 // The small database quarnel-storage-meta: the chosen folder's handle, whether it is the active
 // primary copy, whether changes wait for it, and the list of those changes, kept across restarts.
-import { request, transaction } from '../store/db-core.js';
+import { request, transaction } from '../store/index.js';
 
 const NAME = 'quarnel-storage-meta';
 let connection = null;

@@ -2,7 +2,7 @@
 import { message } from '../i18n/message.js';
 import { closeFullPage, openFullPage } from '../shell/index.js';
 import { formatCoordinate, isAbsent } from '../records/index.js';
-import { escapeHtml } from '../ui/escape.js';
+import { escapeHtml } from '../ui/index.js';
 import { createCommonMap, currentMapLayer } from './common-map.js';
 import { hasPosition, popupText, SymbolMarker } from './find-markers.js';
 import { symbolsByCategory } from './map-view.js';

@@ -2,7 +2,7 @@
 // so 20,000 finds need no element each. Popups are built from escaped text only.
 import { message } from '../i18n/message.js';
 import { isAbsent, yearDisplay } from '../records/index.js';
-import { escapeHtml } from '../ui/escape.js';
+import { escapeHtml } from '../ui/index.js';
 import { L } from './leaflet.js';
 
 // Symbols are painted while at most this many markers are in view; with more, the dots cover each

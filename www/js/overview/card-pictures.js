@@ -4,8 +4,7 @@
 import { message } from '../i18n/message.js';
 import { coinImageRole, isAbsent } from '../records/index.js';
 import { getCoinImagesForType, getImagesForFund } from '../store/index.js';
-import { pictureAddress, releaseAddresses } from '../pictures/picture-address.js';
-import { showPicture } from '../pictures/picture-viewer.js';
+import { pictureAddress, releaseAddresses, showPicture } from '../pictures/index.js';
 
 const AT_ONCE = 6;
 const ROLE_CAPTIONS = { obverse: 'coin.obverse', reverse: 'coin.reverse' };

@@ -5,7 +5,7 @@ import {
   ageText, coinRows, coinSourceLink, findTitleLabel, fundDateTime, getCoinData, hasCoinData, isAbsent, isNumistaData,
   isSharedContent, preciousReason, safeWebAddress, yearDisplay,
 } from '../records/index.js';
-import { escapeHtml } from '../ui/escape.js';
+import { escapeHtml } from '../ui/index.js';
 
 const TIME_FORMAT = new Intl.DateTimeFormat('de-AT', { day: '2-digit', month: '2-digit', year: '2-digit', hour: '2-digit', minute: '2-digit' });
 const DATE_FORMAT = new Intl.DateTimeFormat('de-AT', { day: '2-digit', month: '2-digit', year: '2-digit' });

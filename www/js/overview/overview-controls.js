@@ -2,8 +2,7 @@
 // kept in the stored filter state across restarts.
 import { message } from '../i18n/message.js';
 import { categoryLabel, DEFAULT_SORT, NO_OWNER, ownerDisplayName, sortedOwners } from '../records/index.js';
-import { fillSelect } from '../ui/choices.js';
-import { applyLabels } from '../ui/labels.js';
+import { applyLabels, fillSelect } from '../ui/index.js';
 import { emptyFilterState, readFilterState, writeFilterState } from './filter-state.js';
 
 const SORT_LABELS = [

@@ -6,8 +6,7 @@ import { getFund, saveFund } from '../store/index.js';
 import {
   categoryLabeller, filterAndSortFunds, fundMatcher, isSharedContent, nowIso, ownerDisplayName, prepareSearchTexts,
 } from '../records/index.js';
-import { escapeHtml } from '../ui/escape.js';
-import { setStatus } from '../ui/status-line.js';
+import { escapeHtml, setStatus } from '../ui/index.js';
 import { loadCardPictures, releasePictureAddresses } from './card-pictures.js';
 import { findCardHtml } from './find-card.js';
 import { countLine, emptyLine, PAGE_SIZE, pageLabel, pageSlice } from './list-page.js';

@@ -2,7 +2,7 @@
 // the places of the custom find fields and the PDF category order between them), the storage
 // section and the header's storage indicator.
 import { onStateRefreshed } from '../shell/index.js';
-import { applyLabels } from '../ui/labels.js';
+import { applyLabels } from '../ui/index.js';
 import { installCategoryManager, renderCategoryManager } from './category-manager.js';
 import { installOwnerManager, renderOwnerManager } from './owner-manager.js';
 import { installSettingsForm, loadSettingsUI, onSettingsSaved, relabelSettingsForm, saveSettingsFromUI } from './settings-form.js';

@@ -3,8 +3,7 @@
 // shown.
 import { errorText, refreshViews, storedText } from '../shell/index.js';
 import { message } from '../i18n/message.js';
-import { runBusy } from '../ui/busy-button.js';
-import { setStatus } from '../ui/status-line.js';
+import { runBusy, setStatus } from '../ui/index.js';
 
 export class ValidationError extends Error {}
 

@@ -3,10 +3,7 @@
 import { message } from '../i18n/message.js';
 import { appState } from '../shell/index.js';
 import { getSettings, getStorageMaster, saveSettings } from '../store/index.js';
-import { fillSelect } from '../ui/choices.js';
-import { escapeHtml } from '../ui/escape.js';
-import { runBusy } from '../ui/busy-button.js';
-import { setStatus } from '../ui/status-line.js';
+import { escapeHtml, fillSelect, runBusy, setStatus } from '../ui/index.js';
 import {
   CUSTOM, edgeToSave, QUALITY_CHOICES, savedMessage, SIZE_CHOICES, sizeChoiceOf, sizeEstimate,
 } from './settings-rules.js';
