@@ -91,7 +91,8 @@ std::optional<QStringList> pickFromEnvironment(QWebEnginePage::FileSelectionMode
         if (!info.isDir())
             return QStringList{info.absoluteFilePath()};
         const QString suggested = oldFiles.isEmpty() ? QString() : QFileInfo(oldFiles.first()).fileName();
-        return QStringList{QDir(info.absoluteFilePath()).filePath(suggested.isEmpty() ? QStringLiteral("Quarnel") : suggested)};
+        return QStringList{
+            QDir(info.absoluteFilePath()).filePath(suggested.isEmpty() ? QStringLiteral("Quarnel") : suggested)};
     }
     case QWebEnginePage::FileSelectOpen:
     case QWebEnginePage::FileSelectOpenMultiple:
@@ -102,9 +103,10 @@ std::optional<QStringList> pickFromEnvironment(QWebEnginePage::FileSelectionMode
 
 GuardedPage::GuardedPage(QWebEngineProfile *profile, QObject *parent) : QWebEnginePage(profile, parent)
 {
-    connect(this, &GuardedPage::reloadRefused, this, [this]() {
-        runJavaScript(QStringLiteral("window.dispatchEvent(new Event('quarnel:reload-requested'))"));
-    }, Qt::QueuedConnection);
+    connect(
+        this, &GuardedPage::reloadRefused, this,
+        [this]() { runJavaScript(QStringLiteral("window.dispatchEvent(new Event('quarnel:reload-requested'))")); },
+        Qt::QueuedConnection);
     // Only a window the user asked for (a click, a key) reaches the browser; one a script opens on
     // its own goes nowhere. Windows are never created directly (createWindow), so every request
     // arrives here with the engine's verdict on the user's part in it.
@@ -119,16 +121,15 @@ GuardedPage::GuardedPage(QWebEngineProfile *profile, QObject *parent) : QWebEngi
     witness.setSourceCode(QString::fromUtf8(kNavigationWitness));
     scripts().insert(witness);
     connect(this, &QWebEnginePage::featurePermissionRequested, this, &GuardedPage::onFeaturePermissionRequested);
-    connect(this, &QWebEnginePage::fileSystemAccessRequested, this,
-            [this](QWebEngineFileSystemAccessRequest request) {
-                if (!isInternalOrigin(request.origin())) {
-                    request.reject();
-                    return;
-                }
-                request.accept();
-                if (request.handleType() == QWebEngineFileSystemAccessRequest::Directory && request.filePath().isLocalFile())
-                    Q_EMIT folderGranted(request.filePath().toLocalFile());
-            });
+    connect(this, &QWebEnginePage::fileSystemAccessRequested, this, [this](QWebEngineFileSystemAccessRequest request) {
+        if (!isInternalOrigin(request.origin())) {
+            request.reject();
+            return;
+        }
+        request.accept();
+        if (request.handleType() == QWebEngineFileSystemAccessRequest::Directory && request.filePath().isLocalFile())
+            Q_EMIT folderGranted(request.filePath().toLocalFile());
+    });
 }
 
 bool GuardedPage::acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame)

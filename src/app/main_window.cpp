@@ -25,7 +25,8 @@ MainWindow::MainWindow(QWebEngineProfile *profile, Dispatcher &dispatcher, const
     connect(m_page, &GuardedPage::folderGranted, this, &MainWindow::folderGranted);
     setCentralWidget(m_view);
 
-    m_host = new HostChannel(dispatcher, [page = m_page]() { return page->url(); }, this);
+    m_host = new HostChannel(
+        dispatcher, [page = m_page]() { return page->url(); }, this);
     m_channel = new QWebChannel(this);
     m_channel->registerObject(QStringLiteral("quarnelHost"), m_host);
     m_page->setWebChannel(m_channel);

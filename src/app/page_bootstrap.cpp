@@ -137,8 +137,8 @@ QString bridgeScriptSource(const QJsonObject &configuration)
     const QByteArray json = QJsonDocument(configuration).toJson(QJsonDocument::Compact);
     // The configuration is embedded as a JSON string literal and parsed, never as code.
     const QByteArray literal = QJsonDocument(QJsonArray{QString::fromUtf8(json)}).toJson(QJsonDocument::Compact);
-    QString script = QStringLiteral("(function () {\n'use strict';\nconst CONFIG_JSON = %1[0];\n")
-                         .arg(QString::fromUtf8(literal));
+    QString script =
+        QStringLiteral("(function () {\n'use strict';\nconst CONFIG_JSON = %1[0];\n").arg(QString::fromUtf8(literal));
     script += webChannelLibrary();
     script += QString::fromUtf8(kBridgeScript);
     script += QStringLiteral("\n})();\n");

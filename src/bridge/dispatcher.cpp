@@ -42,7 +42,8 @@ Outcome Dispatcher::runGuarded(const Command &command, const Arguments &argument
     try {
         return command.run(arguments);
     } catch (const std::bad_alloc &) {
-        return Outcome::failure(QStringLiteral("Nicht genügend Arbeitsspeicher für den Befehl „%1“.").arg(command.name));
+        return Outcome::failure(
+            QStringLiteral("Nicht genügend Arbeitsspeicher für den Befehl „%1“.").arg(command.name));
     } catch (const std::exception &error) {
         return Outcome::failure(QStringLiteral("Interner Fehler im Befehl „%1“: %2")
                                     .arg(command.name, QString::fromLocal8Bit(error.what())));

@@ -28,7 +28,10 @@ bool isInside(const QString &path, const QString &folder)
 
 }  // namespace
 
-FolderGrants::FolderGrants(QString dataFolder) : m_file(QDir(dataFolder).filePath(QStringLiteral("granted-folders.json"))) {}
+FolderGrants::FolderGrants(QString dataFolder)
+    : m_file(QDir(dataFolder).filePath(QStringLiteral("granted-folders.json")))
+{
+}
 
 QStringList FolderGrants::load() const
 {
@@ -36,7 +39,8 @@ QStringList FolderGrants::load() const
     if (!file.open(QIODevice::ReadOnly))
         return {};
     QStringList paths;
-    for (const QJsonValue &value : QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("folders")).toArray()) {
+    for (const QJsonValue &value :
+         QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("folders")).toArray()) {
         if (value.isString() && !value.toString().isEmpty())
             paths.append(value.toString());
     }

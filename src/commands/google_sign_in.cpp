@@ -38,12 +38,14 @@ QString GoogleSignIn::signInFile() const
 
 Outcome GoogleSignIn::config() const
 {
-    const bool configured = !m_settings.oauthClientId.trimmed().isEmpty() && !m_settings.oauthClientSecret.trimmed().isEmpty();
+    const bool configured =
+        !m_settings.oauthClientId.trimmed().isEmpty() && !m_settings.oauthClientSecret.trimmed().isEmpty();
     return Outcome::success(QJsonObject{{QStringLiteral("clientId"), m_settings.oauthClientId},
                                         {QStringLiteral("configured"), configured}});
 }
 
-std::optional<GoogleSignIn::Client> GoogleSignIn::effectiveClient(const std::optional<QString> &pageClientId, QString *error) const
+std::optional<GoogleSignIn::Client> GoogleSignIn::effectiveClient(const std::optional<QString> &pageClientId,
+                                                                  QString *error) const
 {
     // A configured build ignores a client id typed by the user.
     const QString builtIn = m_settings.oauthClientId.trimmed();
@@ -60,7 +62,8 @@ std::optional<GoogleSignIn::Client> GoogleSignIn::effectiveClient(const std::opt
     return Client{id, secret};
 }
 
-std::optional<oauth::TokenReply> GoogleSignIn::requestToken(const QList<QPair<QString, QString>> &form, QString *error) const
+std::optional<oauth::TokenReply> GoogleSignIn::requestToken(const QList<QPair<QString, QString>> &form,
+                                                            QString *error) const
 {
     if (!m_settings.tokenEndpoint.isValid()) {
         *error = QStringLiteral("Der Google-Token-Endpunkt ist in diesem Build nicht eingerichtet.");
@@ -78,7 +81,8 @@ std::optional<oauth::TokenReply> GoogleSignIn::requestToken(const QList<QPair<QS
     const HttpResponse response = fetchHttp(request);
     QStringList secrets;
     for (const auto &[name, value] : form) {
-        if (name != QLatin1String("grant_type") && name != QLatin1String("redirect_uri") && name != QLatin1String("client_id"))
+        if (name != QLatin1String("grant_type") && name != QLatin1String("redirect_uri")
+            && name != QLatin1String("client_id"))
             secrets << value;
     }
     if (!response.ok()) {
@@ -108,7 +112,8 @@ std::optional<QString> GoogleSignIn::storedRefreshToken(const QString &clientId,
         return std::nullopt;
     }
     // A value that is not protected for this user is taken as a plain token.
-    const auto decoded = QByteArray::fromBase64Encoding(stored->refreshToken.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    const auto decoded =
+        QByteArray::fromBase64Encoding(stored->refreshToken.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (decoded) {
         if (const auto plain = platform::unprotectForUser(*decoded))
             return QString::fromUtf8(*plain);
@@ -179,8 +184,8 @@ Outcome GoogleSignIn::login(const std::optional<QString> &pageClientId, const QS
             QSaveFile file(signInFile());
             const QByteArray content =
                 oauth::serializeStoredSignIn({client->id, QString::fromLatin1(sealed->toBase64())});
-            if (!QDir().mkpath(m_dataFolder) || !file.open(QIODevice::WriteOnly) || file.write(content) != content.size()
-                || !file.commit())
+            if (!QDir().mkpath(m_dataFolder) || !file.open(QIODevice::WriteOnly)
+                || file.write(content) != content.size() || !file.commit())
                 return Outcome::failure(file.errorString());
         }
     } else if (!storedRefreshToken(client->id, &error)) {

@@ -57,9 +57,11 @@ Outcome WebRequests::hessenGet(const QString &text) const
     request.extraCaFile = m_settings.extraCaFile;
     const HttpResponse response = fetchHttp(request);
     if (!response.ok())
-        return Outcome::failure(QStringLiteral("Geoportal Hessen konnte nicht abgefragt werden: %1").arg(response.transportError));
+        return Outcome::failure(
+            QStringLiteral("Geoportal Hessen konnte nicht abgefragt werden: %1").arg(response.transportError));
     if (!response.bodyError.isEmpty())
-        return Outcome::failure(QStringLiteral("Geoportal-Antwort konnte nicht gelesen werden: %1").arg(response.bodyError));
+        return Outcome::failure(
+            QStringLiteral("Geoportal-Antwort konnte nicht gelesen werden: %1").arg(response.bodyError));
     const QString body = QString::fromUtf8(response.body);
     const auto parsed = parseJsonValue(response.body, nullptr);
     return Outcome::success(QJsonObject{{QStringLiteral("status"), response.status},
@@ -79,7 +81,8 @@ Outcome WebRequests::loadAppConfig() const
 {
     const QUrl url = vendorUrl(QStringLiteral("/app-config.json"));
     if (!url.isValid())
-        return Outcome::failure(QStringLiteral("App-Konfiguration konnte nicht geladen werden: kein Hersteller-Server eingerichtet"));
+        return Outcome::failure(
+            QStringLiteral("App-Konfiguration konnte nicht geladen werden: kein Hersteller-Server eingerichtet"));
     HttpRequest request;
     request.url = url;
     request.headers = {{"Accept", "application/json"}};
@@ -87,13 +90,16 @@ Outcome WebRequests::loadAppConfig() const
     request.extraCaFile = m_settings.extraCaFile;
     const HttpResponse response = fetchHttp(request);
     if (!response.ok())
-        return Outcome::failure(QStringLiteral("App-Konfiguration konnte nicht geladen werden: %1").arg(response.transportError));
+        return Outcome::failure(
+            QStringLiteral("App-Konfiguration konnte nicht geladen werden: %1").arg(response.transportError));
     if (!response.bodyError.isEmpty())
-        return Outcome::failure(QStringLiteral("App-Konfiguration konnte nicht gelesen werden: %1").arg(response.bodyError));
+        return Outcome::failure(
+            QStringLiteral("App-Konfiguration konnte nicht gelesen werden: %1").arg(response.bodyError));
     const QString body = QString::fromUtf8(response.body);
     if (response.status < 200 || response.status > 299)
-        return Outcome::failure(redactSecrets(QStringLiteral("App-Konfiguration HTTP %1: %2").arg(response.status).arg(body),
-                                              {m_settings.oauthClientSecret}));
+        return Outcome::failure(
+            redactSecrets(QStringLiteral("App-Konfiguration HTTP %1: %2").arg(response.status).arg(body),
+                          {m_settings.oauthClientSecret}));
     QString error;
     if (!parseJsonValue(response.body, &error))
         return Outcome::failure(QStringLiteral("App-Konfiguration ist kein gültiges JSON: %1").arg(error));

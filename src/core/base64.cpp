@@ -21,7 +21,8 @@ int symbolValue(char16_t c)
 
 QString describe(char16_t c)
 {
-    return c >= 0x20 && c < 0x7f ? QStringLiteral("„%1“").arg(QChar(c)) : QStringLiteral("U+%1").arg(uint(c), 4, 16, QLatin1Char('0'));
+    return c >= 0x20 && c < 0x7f ? QStringLiteral("„%1“").arg(QChar(c))
+                                 : QStringLiteral("U+%1").arg(uint(c), 4, 16, QLatin1Char('0'));
 }
 
 }  // namespace
@@ -49,7 +50,8 @@ std::optional<QByteArray> decodeBase64Strict(const QString &text, QString *error
             if (k >= symbols) {
                 if (c != u'=') {
                     *error = QStringLiteral("Ungültige Base64-Daten: unerwartetes Zeichen %1 an Stelle %2.")
-                                 .arg(describe(c)).arg(i + k);
+                                 .arg(describe(c))
+                                 .arg(i + k);
                     return std::nullopt;
                 }
                 group <<= 6;
@@ -59,7 +61,8 @@ std::optional<QByteArray> decodeBase64Strict(const QString &text, QString *error
             if (value < 0) {
                 *error = c == u'=' ? QStringLiteral("Ungültige Base64-Daten: Füllzeichen „=“ an Stelle %1.").arg(i + k)
                                    : QStringLiteral("Ungültige Base64-Daten: unerlaubtes Zeichen %1 an Stelle %2.")
-                                         .arg(describe(c)).arg(i + k);
+                                         .arg(describe(c))
+                                         .arg(i + k);
                 return std::nullopt;
             }
             group = (group << 6) | quint32(value);

@@ -64,16 +64,18 @@ bool isLoopbackHost(const QString &host)
 HostSettings HostSettings::fromBuildAndEnvironment(QStringList *warnings)
 {
     HostSettings settings;
-    settings.authEndpoint = QUrl(loopbackOverride("QUARNEL_OAUTH_AUTH_ENDPOINT", buildValue(build::kOAuthAuthEndpoint), true, warnings));
+    settings.authEndpoint =
+        QUrl(loopbackOverride("QUARNEL_OAUTH_AUTH_ENDPOINT", buildValue(build::kOAuthAuthEndpoint), true, warnings));
     settings.tokenEndpoint =
         QUrl(loopbackOverride("QUARNEL_OAUTH_TOKEN_ENDPOINT", buildValue(build::kOAuthTokenEndpoint), true, warnings));
     const bool signInOnLoopback = settings.authEndpoint.isValid() && isLoopbackHost(settings.authEndpoint.host())
                                   && settings.tokenEndpoint.isValid() && isLoopbackHost(settings.tokenEndpoint.host());
     settings.oauthClientId =
         clientOverride("QUARNEL_OAUTH_CLIENT_ID", buildValue(build::kOAuthClientId), signInOnLoopback, warnings);
-    settings.oauthClientSecret =
-        clientOverride("QUARNEL_OAUTH_CLIENT_SECRET", buildValue(build::kOAuthClientSecret), signInOnLoopback, warnings);
-    settings.geoportalHost = loopbackOverride("QUARNEL_GEOPORTAL_HOST", buildValue(build::kGeoportalHost), false, warnings).toLower();
+    settings.oauthClientSecret = clientOverride("QUARNEL_OAUTH_CLIENT_SECRET", buildValue(build::kOAuthClientSecret),
+                                                signInOnLoopback, warnings);
+    settings.geoportalHost =
+        loopbackOverride("QUARNEL_GEOPORTAL_HOST", buildValue(build::kGeoportalHost), false, warnings).toLower();
     settings.vendorBase = QUrl(loopbackOverride("QUARNEL_VENDOR_BASE", buildValue(build::kVendorBase), true, warnings));
     // Trusted for loopback hosts only (see fetchHttp), so it cannot vouch for a real service.
     settings.extraCaFile = qEnvironmentVariable("QUARNEL_TEST_CA");
@@ -81,9 +83,11 @@ HostSettings HostSettings::fromBuildAndEnvironment(QStringList *warnings)
     settings.tilesOsm = loopbackOverride("QUARNEL_TILES_OSM", buildValue(build::kTilesOsm), true, warnings);
     settings.tilesBasemap = loopbackOverride("QUARNEL_TILES_BASEMAP", buildValue(build::kTilesBasemap), true, warnings);
     settings.tilesEsri = loopbackOverride("QUARNEL_TILES_ESRI", buildValue(build::kTilesEsri), true, warnings);
-    settings.tilesReliefDe = loopbackOverride("QUARNEL_TILES_RELIEF_DE", buildValue(build::kTilesReliefDe), true, warnings);
-    settings.tilesEsriKey = qEnvironmentVariableIsSet("QUARNEL_TILES_ESRI_KEY") ? qEnvironmentVariable("QUARNEL_TILES_ESRI_KEY")
-                                                                                 : buildValue(build::kTilesEsriKey);
+    settings.tilesReliefDe =
+        loopbackOverride("QUARNEL_TILES_RELIEF_DE", buildValue(build::kTilesReliefDe), true, warnings);
+    settings.tilesEsriKey = qEnvironmentVariableIsSet("QUARNEL_TILES_ESRI_KEY")
+                                ? qEnvironmentVariable("QUARNEL_TILES_ESRI_KEY")
+                                : buildValue(build::kTilesEsriKey);
     return settings;
 }
 

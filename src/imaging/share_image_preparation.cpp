@@ -47,7 +47,9 @@ bool prepareShareImage(const QByteArray &encoded, int maxEdge, int quality, Prep
         const double bytes = double(declared.width()) * double(declared.height()) * 4.0;
         if (bytes > double(kDecodeLimitMiB) * 1024.0 * 1024.0) {
             *error = QStringLiteral("Das Bild ist zu groß zum Dekodieren (%1 × %2 Pixel, Grenze %3 MiB).")
-                         .arg(declared.width()).arg(declared.height()).arg(kDecodeLimitMiB);
+                         .arg(declared.width())
+                         .arg(declared.height())
+                         .arg(kDecodeLimitMiB);
             return false;
         }
     }

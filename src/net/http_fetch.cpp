@@ -74,8 +74,8 @@ HttpResponse fetchHttp(const HttpRequest &request)
     message.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     // Every hop is checked below; none is followed on Qt's own judgement.
     message.setAttribute(QNetworkRequest::RedirectPolicyAttribute, request.redirects == HttpRequest::Redirects::None
-                                                                        ? QNetworkRequest::ManualRedirectPolicy
-                                                                        : QNetworkRequest::UserVerifiedRedirectPolicy);
+                                                                       ? QNetworkRequest::ManualRedirectPolicy
+                                                                       : QNetworkRequest::UserVerifiedRedirectPolicy);
     // The extra certificates vouch for the loopback stand-ins of the tests and for nothing else:
     // a real service is never trusted on the environment's word, not even after a redirect.
     const bool trustsExtraCa = !request.extraCaFile.isEmpty() && isLoopbackHost(request.url.host());
@@ -125,7 +125,8 @@ HttpResponse fetchHttp(const HttpRequest &request)
     deadline.stop();
 
     if (!response.bodyTooLarge) {
-        response.body += request.bodyLimit < 0 ? reply->readAll() : reply->read(request.bodyLimit + 1 - response.body.size());
+        response.body +=
+            request.bodyLimit < 0 ? reply->readAll() : reply->read(request.bodyLimit + 1 - response.body.size());
         response.bodyTooLarge = request.bodyLimit >= 0 && response.body.size() > request.bodyLimit;
     }
     response.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();

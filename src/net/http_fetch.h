@@ -37,8 +37,8 @@ struct HttpResponse
     int status = 0;
     QByteArray body;
     bool bodyTooLarge = false;
-    QString statusError;     // the client's text for a status of 400 or above
-    QString bodyError;       // the headers arrived, but the body could not be read to its end
+    QString statusError;  // the client's text for a status of 400 or above
+    QString bodyError;    // the headers arrived, but the body could not be read to its end
 
     bool ok() const { return transportError.isEmpty(); }
 };

@@ -25,8 +25,8 @@ public:
 
     struct Request
     {
-        QByteArray bytes;   // the first read of the connection that sent something, at most 8,192 bytes
-        QString error;      // the listener failed or the deadline passed
+        QByteArray bytes;  // the first read of the connection that sent something, at most 8,192 bytes
+        QString error;     // the listener failed or the deadline passed
     };
     // Waits for the first connection that sends bytes. Connections that close having sent
     // nothing (a browser's speculative connections) are dropped and the wait goes on.

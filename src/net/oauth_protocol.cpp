@@ -148,14 +148,20 @@ bool prefersEnglish(const QString &language)
 
 QByteArray callbackAnswer(bool success, bool english)
 {
-    const QString text = success ? (english ? QStringLiteral("Quarnel was connected to Google Drive. You may close this browser window.")
-                                            : QStringLiteral("Quarnel wurde mit Google Drive verbunden. Dieses Browserfenster kann geschlossen werden."))
-                                 : (english ? QStringLiteral("Google Drive sign-in could not be completed. Please return to Quarnel.")
-                                            : QStringLiteral("Google-Drive-Anmeldung konnte nicht abgeschlossen werden. Bitte zu Quarnel zurückkehren."));
-    const QByteArray html = QStringLiteral("<!doctype html><html lang=\"%1\"><head><meta charset=\"utf-8\"><title>Quarnel</title></head>"
-                                           "<body style=\"font-family: sans-serif; padding: 32px;\"><h2>Quarnel</h2><p>%2</p></body></html>")
-                                .arg(english ? QStringLiteral("en") : QStringLiteral("de"), text)
-                                .toUtf8();
+    const QString text =
+        success
+            ? (english ? QStringLiteral("Quarnel was connected to Google Drive. You may close this browser window.")
+                       : QStringLiteral(
+                           "Quarnel wurde mit Google Drive verbunden. Dieses Browserfenster kann geschlossen werden."))
+            : (english ? QStringLiteral("Google Drive sign-in could not be completed. Please return to Quarnel.")
+                       : QStringLiteral(
+                           "Google-Drive-Anmeldung konnte nicht abgeschlossen werden. Bitte zu Quarnel zurückkehren."));
+    const QByteArray html =
+        QStringLiteral(
+            "<!doctype html><html lang=\"%1\"><head><meta charset=\"utf-8\"><title>Quarnel</title></head>"
+            "<body style=\"font-family: sans-serif; padding: 32px;\"><h2>Quarnel</h2><p>%2</p></body></html>")
+            .arg(english ? QStringLiteral("en") : QStringLiteral("de"), text)
+            .toUtf8();
     return "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nConnection: close\r\nContent-Length: "
            + QByteArray::number(html.size()) + "\r\n\r\n" + html;
 }
@@ -196,7 +202,8 @@ std::optional<TokenReply> parseTokenReply(int status, const QByteArray &body, QS
     if (!document.isObject())
         return fail(QStringLiteral("ein JSON-Objekt wurde erwartet"));
     const QStringList keys = topLevelKeys(body).value_or(QStringList{});
-    for (const QString &name : {QStringLiteral("access_token"), QStringLiteral("refresh_token"), QStringLiteral("expires_in")}) {
+    for (const QString &name :
+         {QStringLiteral("access_token"), QStringLiteral("refresh_token"), QStringLiteral("expires_in")}) {
         if (keys.count(name) > 1)
             return fail(QStringLiteral("das Feld „%1“ kommt mehrfach vor").arg(name));
     }

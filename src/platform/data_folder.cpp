@@ -30,7 +30,8 @@ QString ensureDataFolder(QString *error)
     const QString folder = QDir(base).filePath(QString::fromLatin1(identity::kApplicationId));
     if (!QDir().mkpath(folder)) {
         if (error)
-            *error = QStringLiteral("Der Datenordner „%1“ kann nicht angelegt werden.").arg(QDir::toNativeSeparators(folder));
+            *error = QStringLiteral("Der Datenordner „%1“ kann nicht angelegt werden.")
+                         .arg(QDir::toNativeSeparators(folder));
         return {};
     }
     return folder;

@@ -23,7 +23,8 @@ std::optional<QByteArray> protectForUser(const QByteArray &plain, QString *why)
 
 std::optional<QByteArray> unprotectForUser(const QByteArray &protectedBytes)
 {
-    DATA_BLOB in{DWORD(protectedBytes.size()), reinterpret_cast<BYTE *>(const_cast<char *>(protectedBytes.constData()))};
+    DATA_BLOB in{DWORD(protectedBytes.size()),
+                 reinterpret_cast<BYTE *>(const_cast<char *>(protectedBytes.constData()))};
     DATA_BLOB out{};
     if (!CryptUnprotectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out))
         return std::nullopt;
@@ -59,7 +60,14 @@ const SecretSchema *keySchema()
         "com.morvellsoft.quarnel.windows.TokenKey",
         SECRET_SCHEMA_NONE,
         {{"purpose", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
-        0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+        0,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr};
     return &schema;
 }
 
@@ -88,11 +96,13 @@ std::optional<QByteArray> userKey(bool create, QString *why)
     QRandomGenerator::system()->generate(reinterpret_cast<quint32 *>(key.data()),
                                          reinterpret_cast<quint32 *>(key.data() + key.size()));
     const QByteArray encoded = key.toBase64();
-    const gboolean saved = secret_password_store_sync(keySchema(), SECRET_COLLECTION_DEFAULT, "Quarnel: Schlüssel der Google-Anmeldung",
-                                                      encoded.constData(), nullptr, &error, "purpose", kPurpose, nullptr);
+    const gboolean saved =
+        secret_password_store_sync(keySchema(), SECRET_COLLECTION_DEFAULT, "Quarnel: Schlüssel der Google-Anmeldung",
+                                   encoded.constData(), nullptr, &error, "purpose", kPurpose, nullptr);
     if (!saved || error) {
         if (why)
-            *why = error ? QString::fromUtf8(error->message) : QStringLiteral("Schlüssel konnte nicht gespeichert werden");
+            *why =
+                error ? QString::fromUtf8(error->message) : QStringLiteral("Schlüssel konnte nicht gespeichert werden");
         if (error)
             g_error_free(error);
         return std::nullopt;
@@ -117,14 +127,17 @@ std::optional<QByteArray> protectForUser(const QByteArray &plain, QString *why)
     QByteArray tag(kTagSize, Qt::Uninitialized);
     int written = 0;
     int tail = 0;
-    const bool ok = context
-                    && EVP_EncryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr,
-                                          reinterpret_cast<const unsigned char *>(key->constData()),
-                                          reinterpret_cast<const unsigned char *>(nonce.constData())) == 1
-                    && EVP_EncryptUpdate(context.get(), reinterpret_cast<unsigned char *>(cipher.data()), &written,
-                                         reinterpret_cast<const unsigned char *>(plain.constData()), int(plain.size())) == 1
-                    && EVP_EncryptFinal_ex(context.get(), reinterpret_cast<unsigned char *>(cipher.data()) + written, &tail) == 1
-                    && EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_GET_TAG, kTagSize, tag.data()) == 1;
+    const bool ok =
+        context
+        && EVP_EncryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr,
+                              reinterpret_cast<const unsigned char *>(key->constData()),
+                              reinterpret_cast<const unsigned char *>(nonce.constData()))
+               == 1
+        && EVP_EncryptUpdate(context.get(), reinterpret_cast<unsigned char *>(cipher.data()), &written,
+                             reinterpret_cast<const unsigned char *>(plain.constData()), int(plain.size()))
+               == 1
+        && EVP_EncryptFinal_ex(context.get(), reinterpret_cast<unsigned char *>(cipher.data()) + written, &tail) == 1
+        && EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_GET_TAG, kTagSize, tag.data()) == 1;
     if (!ok) {
         if (why)
             *why = QStringLiteral("Verschlüsselung fehlgeschlagen");
@@ -141,20 +154,24 @@ std::optional<QByteArray> unprotectForUser(const QByteArray &protectedBytes)
     if (!key)
         return std::nullopt;
     const QByteArray nonce = protectedBytes.mid(kMagicSize, kNonceSize);
-    const QByteArray cipher = protectedBytes.mid(kMagicSize + kNonceSize, protectedBytes.size() - kMagicSize - kNonceSize - kTagSize);
+    const QByteArray cipher =
+        protectedBytes.mid(kMagicSize + kNonceSize, protectedBytes.size() - kMagicSize - kNonceSize - kTagSize);
     QByteArray tag = protectedBytes.right(kTagSize);
     CipherContext context(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
     QByteArray plain(cipher.size(), Qt::Uninitialized);
     int written = 0;
     int tail = 0;
-    const bool ok = context
-                    && EVP_DecryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr,
-                                          reinterpret_cast<const unsigned char *>(key->constData()),
-                                          reinterpret_cast<const unsigned char *>(nonce.constData())) == 1
-                    && EVP_DecryptUpdate(context.get(), reinterpret_cast<unsigned char *>(plain.data()), &written,
-                                         reinterpret_cast<const unsigned char *>(cipher.constData()), int(cipher.size())) == 1
-                    && EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_TAG, kTagSize, tag.data()) == 1
-                    && EVP_DecryptFinal_ex(context.get(), reinterpret_cast<unsigned char *>(plain.data()) + written, &tail) == 1;
+    const bool ok =
+        context
+        && EVP_DecryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr,
+                              reinterpret_cast<const unsigned char *>(key->constData()),
+                              reinterpret_cast<const unsigned char *>(nonce.constData()))
+               == 1
+        && EVP_DecryptUpdate(context.get(), reinterpret_cast<unsigned char *>(plain.data()), &written,
+                             reinterpret_cast<const unsigned char *>(cipher.constData()), int(cipher.size()))
+               == 1
+        && EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_TAG, kTagSize, tag.data()) == 1
+        && EVP_DecryptFinal_ex(context.get(), reinterpret_cast<unsigned char *>(plain.data()) + written, &tail) == 1;
     if (!ok)
         return std::nullopt;
     return plain;

@@ -43,8 +43,10 @@ TEST(Arguments, ShareImageRangesAndTypes)
     const std::vector<ArgumentSpec> specs = {{QStringLiteral("data"), ArgumentType::Text},
                                              {QStringLiteral("maxEdge"), ArgumentType::UnsignedInt32},
                                              {QStringLiteral("quality"), ArgumentType::UnsignedInt8}};
-    const char *badQuality = "Ungültiges Argument „quality“ für den Befehl „probe“: erwartet wird eine ganze Zahl von 0 bis 255.";
-    const char *badEdge = "Ungültiges Argument „maxEdge“ für den Befehl „probe“: erwartet wird eine ganze Zahl von 0 bis 4294967295.";
+    const char *badQuality =
+        "Ungültiges Argument „quality“ für den Befehl „probe“: erwartet wird eine ganze Zahl von 0 bis 255.";
+    const char *badEdge =
+        "Ungültiges Argument „maxEdge“ für den Befehl „probe“: erwartet wird eine ganze Zahl von 0 bis 4294967295.";
     const Case cases[] = {
         {R"({"data":"","maxEdge":1280,"quality":75})", ""},
         {R"({"data":"","maxEdge":0,"quality":255})", ""},  // range is the command's business

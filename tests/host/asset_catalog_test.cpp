@@ -13,8 +13,9 @@ using namespace quarnel;
 TEST(AssetCatalog, LookupOrderAndFallback)
 {
     const AssetCatalog catalog(QStringLiteral(":/www"),
-                               {QStringLiteral("/index.html"), QStringLiteral("/js/app.js"), QStringLiteral("/about.html"),
-                                QStringLiteral("/help/index.html"), QStringLiteral("/help"), QStringLiteral("/data/a.json")});
+                               {QStringLiteral("/index.html"), QStringLiteral("/js/app.js"),
+                                QStringLiteral("/about.html"), QStringLiteral("/help/index.html"),
+                                QStringLiteral("/help"), QStringLiteral("/data/a.json")});
     const struct
     {
         const char *request;
@@ -43,11 +44,16 @@ TEST(AssetCatalog, MimeTypesThePageNeeds)
         const char *path;
         const char *type;
     } cases[] = {
-        {"/index.html", "text/html"},      {"/js/app.js", "text/javascript"},
-        {"/vendor/x.mjs", "text/javascript"}, {"/css/app.css", "text/css"},
-        {"/data/coins.json", "application/json"}, {"/manifest.webmanifest", "application/manifest+json"},
-        {"/icons/a.svg", "image/svg+xml"}, {"/icons/A.PNG", "image/png"},
-        {"/favicon.ico", "image/x-icon"},  {"/data/fonts/f.ttf", "font/ttf"},
+        {"/index.html", "text/html"},
+        {"/js/app.js", "text/javascript"},
+        {"/vendor/x.mjs", "text/javascript"},
+        {"/css/app.css", "text/css"},
+        {"/data/coins.json", "application/json"},
+        {"/manifest.webmanifest", "application/manifest+json"},
+        {"/icons/a.svg", "image/svg+xml"},
+        {"/icons/A.PNG", "image/png"},
+        {"/favicon.ico", "image/x-icon"},
+        {"/data/fonts/f.ttf", "font/ttf"},
         {"/data/fonts/f.woff2", "font/woff2"},
     };
     for (const auto &c : cases)

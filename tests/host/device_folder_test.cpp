@@ -36,35 +36,48 @@ TEST(DeviceFolderLinks, FindsEveryLinkLeadingOutsideAndNoOther)
         QStringList expected;
     };
     const std::vector<Case> cases = {
-        {"plain folders and files", [](const QString &f, const QString &) {
+        {"plain folders and files",
+         [](const QString &f, const QString &) {
              makeFolder(f + "/Quarnel/fund-images");
              QFile file(f + "/Quarnel/data-manifest.json");
              ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-         }, {}},
-        {"picture folder linked outside", [](const QString &f, const QString &o) {
+         },
+         {}},
+        {"picture folder linked outside",
+         [](const QString &f, const QString &o) {
              makeFolder(f + "/Quarnel");
              link(o, f + "/Quarnel/fund-images");
-         }, {"Quarnel/fund-images"}},
-        {"the Quarnel folder itself linked outside", [](const QString &f, const QString &o) { link(o, f + "/Quarnel"); },
+         },
+         {"Quarnel/fund-images"}},
+        {"the Quarnel folder itself linked outside",
+         [](const QString &f, const QString &o) { link(o, f + "/Quarnel"); },
          {"Quarnel"}},
-        {"a file deep down linked outside", [](const QString &f, const QString &o) {
+        {"a file deep down linked outside",
+         [](const QString &f, const QString &o) {
              makeFolder(f + "/Quarnel/data/funds");
              link(o + "/secret.json", f + "/Quarnel/data/funds/funds-x.json");
-         }, {"Quarnel/data/funds/funds-x.json"}},
-        {"a link that stays inside", [](const QString &f, const QString &) {
+         },
+         {"Quarnel/data/funds/funds-x.json"}},
+        {"a link that stays inside",
+         [](const QString &f, const QString &) {
              makeFolder(f + "/Quarnel/data");
              makeFolder(f + "/Bilder");
              link(f + "/Bilder", f + "/Quarnel/coin-images");
-         }, {}},
-        {"a dangling link", [](const QString &f, const QString &) {
+         },
+         {}},
+        {"a dangling link",
+         [](const QString &f, const QString &) {
              makeFolder(f + "/Quarnel");
              link(f + "/gibt-es-nicht", f + "/Quarnel/fund-images");
-         }, {"Quarnel/fund-images"}},
-        {"a link into a sibling whose name starts alike", [](const QString &f, const QString &) {
+         },
+         {"Quarnel/fund-images"}},
+        {"a link into a sibling whose name starts alike",
+         [](const QString &f, const QString &) {
              makeFolder(f + "/Quarnel");
              makeFolder(f + "-zwilling");
              link(f + "-zwilling", f + "/Quarnel/fund-images");
-         }, {"Quarnel/fund-images"}},
+         },
+         {"Quarnel/fund-images"}},
     };
     for (const Case &c : cases) {
         QTemporaryDir temp;

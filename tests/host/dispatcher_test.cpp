@@ -35,7 +35,8 @@ struct Log
     auto reply(const QString &tag)
     {
         return [this, tag](const Outcome &o) {
-            entries << tag + (o.ok ? QStringLiteral(":ok:") : QStringLiteral(":fail:")) + o.value.toVariant().toString();
+            entries << tag + (o.ok ? QStringLiteral(":ok:") : QStringLiteral(":fail:"))
+                           + o.value.toVariant().toString();
             threads << QThread::currentThread();
         };
     }
@@ -48,15 +49,20 @@ class DispatcherTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        registry.add({QStringLiteral("echo"), {{QStringLiteral("text"), ArgumentType::Text}}, RunsOn::Main,
+        registry.add({QStringLiteral("echo"),
+                      {{QStringLiteral("text"), ArgumentType::Text}},
+                      RunsOn::Main,
                       [](const Arguments &a) { return Outcome::success(a.text(QStringLiteral("text"))); }});
-        registry.add({QStringLiteral("fail"), {}, RunsOn::Main,
-                      [](const Arguments &) { return Outcome::failure(QStringLiteral("Geht nicht.")); }});
+        registry.add({QStringLiteral("fail"), {}, RunsOn::Main, [](const Arguments &) {
+                          return Outcome::failure(QStringLiteral("Geht nicht."));
+                      }});
         registry.add({QStringLiteral("throws"), {}, RunsOn::Worker, [](const Arguments &) -> Outcome {
                           throw std::runtime_error("boom");
                       }});
         // Waits until the test releases its gate, so the order of finishing is the test's choice.
-        registry.add({QStringLiteral("gated"), {{QStringLiteral("gate"), ArgumentType::UnsignedInt8}}, RunsOn::Worker,
+        registry.add({QStringLiteral("gated"),
+                      {{QStringLiteral("gate"), ArgumentType::UnsignedInt8}},
+                      RunsOn::Worker,
                       [this](const Arguments &a) {
                           gates[a.integer(QStringLiteral("gate"))].acquire();
                           return Outcome::success(QStringLiteral("gate %1").arg(a.integer(QStringLiteral("gate"))));
@@ -90,8 +96,10 @@ TEST_F(DispatcherTest, MainCommandsAnswerBeforeDispatchReturns)
 
 TEST_F(DispatcherTest, ResultsComeBackInTheOrderCommandsFinish)
 {
-    dispatcher->dispatch(QStringLiteral("gated"), QJsonObject{{QStringLiteral("gate"), 0}}, log.reply(QStringLiteral("w0")));
-    dispatcher->dispatch(QStringLiteral("gated"), QJsonObject{{QStringLiteral("gate"), 1}}, log.reply(QStringLiteral("w1")));
+    dispatcher->dispatch(QStringLiteral("gated"), QJsonObject{{QStringLiteral("gate"), 0}},
+                         log.reply(QStringLiteral("w0")));
+    dispatcher->dispatch(QStringLiteral("gated"), QJsonObject{{QStringLiteral("gate"), 1}},
+                         log.reply(QStringLiteral("w1")));
     // A main command called after both workers overtakes them.
     dispatcher->dispatch(QStringLiteral("echo"), QJsonObject{{QStringLiteral("text"), QStringLiteral("m")}},
                          log.reply(QStringLiteral("main")));
@@ -119,7 +127,8 @@ TEST_F(DispatcherTest, HostChannelAnswersOnlyTheInternalOrigin)
     QSignalSpy settled(&channel, &HostChannel::settled);
     QSignalSpy refused(&channel, &HostChannel::foreignCallRefused);
 
-    channel.invoke(QStringLiteral("doc:1"), QStringLiteral("echo"), QJsonObject{{QStringLiteral("text"), QStringLiteral("ä\"<")}});
+    channel.invoke(QStringLiteral("doc:1"), QStringLiteral("echo"),
+                   QJsonObject{{QStringLiteral("text"), QStringLiteral("ä\"<")}});
     ASSERT_EQ(settled.size(), 1);
     EXPECT_EQ(settled.at(0).at(0).toString(), QStringLiteral("doc:1"));
     EXPECT_TRUE(settled.at(0).at(1).toBool());
@@ -127,7 +136,8 @@ TEST_F(DispatcherTest, HostChannelAnswersOnlyTheInternalOrigin)
 
     for (const char *foreign : {"https://example.org/", "http://127.0.0.1:8080/", "quarnel://evil/", "about:blank"}) {
         caller = QUrl(QString::fromLatin1(foreign));
-        channel.invoke(QStringLiteral("doc:2"), QStringLiteral("echo"), QJsonObject{{QStringLiteral("text"), QStringLiteral("x")}});
+        channel.invoke(QStringLiteral("doc:2"), QStringLiteral("echo"),
+                       QJsonObject{{QStringLiteral("text"), QStringLiteral("x")}});
     }
     EXPECT_EQ(refused.size(), 4);
     EXPECT_EQ(settled.size(), 1) << "a foreign document must get no answer at all";

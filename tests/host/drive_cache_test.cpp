@@ -105,7 +105,8 @@ TEST_F(DriveCacheTest, WriteDeepReadStatAndList)
     // Replacing keeps one file with the new content.
     ASSERT_TRUE(cache.write(QStringLiteral("fund-1/bilder/a.jpg"), QStringLiteral("")).ok);
     EXPECT_EQ(fileContent(root() + QStringLiteral("/fund-1/bilder/a.jpg")), QByteArray());
-    EXPECT_EQ(QDir(root() + QStringLiteral("/fund-1/bilder")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
+    EXPECT_EQ(QDir(root() + QStringLiteral("/fund-1/bilder"))
+                  .entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
               QStringList{QStringLiteral("a.jpg")});
 
     ASSERT_TRUE(cache.write(QStringLiteral("top.bin"), QStringLiteral("AAEC")).ok);
@@ -113,7 +114,8 @@ TEST_F(DriveCacheTest, WriteDeepReadStatAndList)
     ASSERT_TRUE(listed.ok) << failureText(listed);
     QStringList entries;
     for (const QJsonValue &entry : listed.value.toArray())
-        entries << entry[QStringLiteral("name")].toString() + QLatin1Char('=') + entry[QStringLiteral("type")].toString();
+        entries << entry[QStringLiteral("name")].toString() + QLatin1Char('=')
+                       + entry[QStringLiteral("type")].toString();
     entries.sort();
     EXPECT_EQ(entries, (QStringList{QStringLiteral("fund-1=directory"), QStringLiteral("top.bin=file")}));
 }
@@ -179,7 +181,8 @@ TEST_F(DriveCacheTest, LinksNeverLeadOutOfTheCache)
 {
     writeFile(outside() + QStringLiteral("/secret.txt"), "geheim");
     ASSERT_TRUE(cache.makeFolder(QString()).ok);
-    ASSERT_EQ(::symlink(outside().toUtf8().constData(), (root() + QStringLiteral("/folder-link")).toUtf8().constData()), 0);
+    ASSERT_EQ(::symlink(outside().toUtf8().constData(), (root() + QStringLiteral("/folder-link")).toUtf8().constData()),
+              0);
     const QByteArray fileTarget = (outside() + QStringLiteral("/secret.txt")).toUtf8();
     ASSERT_EQ(::symlink(fileTarget.constData(), (root() + QStringLiteral("/file-link")).toUtf8().constData()), 0);
 
@@ -198,16 +201,20 @@ TEST_F(DriveCacheTest, LinksNeverLeadOutOfTheCache)
     // ...but it is listed and stat'ed as a link, and removed as one.
     QStringList entries;
     for (const QJsonValue &entry : cache.list(QString()).value.toArray())
-        entries << entry[QStringLiteral("name")].toString() + QLatin1Char('=') + entry[QStringLiteral("type")].toString();
+        entries << entry[QStringLiteral("name")].toString() + QLatin1Char('=')
+                       + entry[QStringLiteral("type")].toString();
     entries.sort();
     EXPECT_EQ(entries, (QStringList{QStringLiteral("file-link=file"), QStringLiteral("folder-link=file")}));
     EXPECT_EQ(cache.stat(QStringLiteral("folder-link")).value.toObject(),
-              (QJsonObject{{QStringLiteral("size"), double(outside().toUtf8().size())}, {QStringLiteral("directory"), false}}));
+              (QJsonObject{{QStringLiteral("size"), double(outside().toUtf8().size())},
+                           {QStringLiteral("directory"), false}}));
     ASSERT_TRUE(cache.remove(QStringLiteral("file-link"), false).ok);
 
     // A recursive remove deletes links inside the folder, not what they point to.
     ASSERT_TRUE(cache.makeFolder(QStringLiteral("sub")).ok);
-    ASSERT_EQ(::symlink(outside().toUtf8().constData(), (root() + QStringLiteral("/sub/inner-link")).toUtf8().constData()), 0);
+    ASSERT_EQ(
+        ::symlink(outside().toUtf8().constData(), (root() + QStringLiteral("/sub/inner-link")).toUtf8().constData()),
+        0);
     ASSERT_TRUE(cache.remove(QStringLiteral("sub"), true).ok);
     ASSERT_TRUE(cache.remove(QStringLiteral("folder-link"), true).ok);
     EXPECT_EQ(fileContent(outside() + QStringLiteral("/secret.txt")), QByteArray("geheim"));

@@ -28,11 +28,14 @@ TEST(HostSettings, OnlyLoopbackOverridesAreTaken)
     EXPECT_EQ(settings.authEndpoint.host(), QString()) << "a non-loopback override keeps the (empty) build value";
     EXPECT_EQ(settings.vendorBase.host(), QString());
     EXPECT_EQ(settings.tilesBasemap, QStringLiteral("http://127.0.0.1:9100"));
-    EXPECT_FALSE(settings.tilesOsm.contains(QStringLiteral("example.org"))) << "a tile host that is no loopback is refused";
+    EXPECT_FALSE(settings.tilesOsm.contains(QStringLiteral("example.org")))
+        << "a tile host that is no loopback is refused";
     ASSERT_EQ(warnings.size(), 4);
-    EXPECT_TRUE(warnings.at(0).startsWith(QStringLiteral("QUARNEL_OAUTH_AUTH_ENDPOINT ignoriert"))) << warnings.at(0).toStdString();
-    for (const char *name : {"QUARNEL_OAUTH_TOKEN_ENDPOINT", "QUARNEL_OAUTH_AUTH_ENDPOINT", "QUARNEL_GEOPORTAL_HOST",
-                             "QUARNEL_VENDOR_BASE", "QUARNEL_OAUTH_CLIENT_ID", "QUARNEL_TILES_BASEMAP", "QUARNEL_TILES_OSM"})
+    EXPECT_TRUE(warnings.at(0).startsWith(QStringLiteral("QUARNEL_OAUTH_AUTH_ENDPOINT ignoriert")))
+        << warnings.at(0).toStdString();
+    for (const char *name :
+         {"QUARNEL_OAUTH_TOKEN_ENDPOINT", "QUARNEL_OAUTH_AUTH_ENDPOINT", "QUARNEL_GEOPORTAL_HOST",
+          "QUARNEL_VENDOR_BASE", "QUARNEL_OAUTH_CLIENT_ID", "QUARNEL_TILES_BASEMAP", "QUARNEL_TILES_OSM"})
         qunsetenv(name);
 }
 
@@ -74,8 +77,8 @@ TEST(HostSettings, ClientRegistrationOverridesNeedLoopbackSignInEndpoints)
         const HostSettings settings = HostSettings::fromBuildAndEnvironment(&warnings);
         const std::string label = std::string(c.auth ? c.auth : "-") + " " + (c.token ? c.token : "-") + " " + c.id;
         const HostSettings builtIn = [] {
-            for (const char *name : {"QUARNEL_OAUTH_AUTH_ENDPOINT", "QUARNEL_OAUTH_TOKEN_ENDPOINT", "QUARNEL_OAUTH_CLIENT_ID",
-                                     "QUARNEL_OAUTH_CLIENT_SECRET"})
+            for (const char *name : {"QUARNEL_OAUTH_AUTH_ENDPOINT", "QUARNEL_OAUTH_TOKEN_ENDPOINT",
+                                     "QUARNEL_OAUTH_CLIENT_ID", "QUARNEL_OAUTH_CLIENT_SECRET"})
                 qunsetenv(name);
             return HostSettings::fromBuildAndEnvironment(nullptr);
         }();

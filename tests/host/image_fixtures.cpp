@@ -46,14 +46,14 @@ QByteArray encode(const QImage &image, const char *format, int quality)
 QByteArray withExifOrientation(const QByteArray &jpeg, int orientation)
 {
     QByteArray tiff("MM\0*", 4);
-    appendBig32(tiff, 8);     // first IFD right after the header
-    appendBig16(tiff, 1);     // one entry
+    appendBig32(tiff, 8);       // first IFD right after the header
+    appendBig16(tiff, 1);       // one entry
     appendBig16(tiff, 0x0112);  // Orientation
-    appendBig16(tiff, 3);     // SHORT
+    appendBig16(tiff, 3);       // SHORT
     appendBig32(tiff, 1);
     appendBig16(tiff, quint16(orientation));
     appendBig16(tiff, 0);
-    appendBig32(tiff, 0);     // no next IFD
+    appendBig32(tiff, 0);  // no next IFD
     QByteArray segment("\xFF\xE1", 2);
     const QByteArray payload = QByteArray("Exif\0\0", 6) + tiff;
     appendBig16(segment, quint16(payload.size() + 2));

@@ -44,7 +44,8 @@ TEST(LoopbackCallback, SpeculativeConnectionsDoNotEndTheWait)
     QString error;
     ASSERT_TRUE(callback.listen(&error)) << error.toStdString();
     QByteArray answer;
-    std::thread browser = browse(callback.port(), {QByteArray(), QByteArray(), "GET /?code=1 HTTP/1.1\r\n\r\n"}, &answer);
+    std::thread browser =
+        browse(callback.port(), {QByteArray(), QByteArray(), "GET /?code=1 HTTP/1.1\r\n\r\n"}, &answer);
     const auto request = callback.waitForRequest(QDeadlineTimer(20000), QStringLiteral("abgelaufen"));
     EXPECT_EQ(request.error, QString());
     EXPECT_EQ(request.bytes, QByteArray("GET /?code=1 HTTP/1.1\r\n\r\n"));
@@ -59,7 +60,8 @@ TEST(LoopbackCallback, GivesUpAtTheDeadline)
     QString error;
     ASSERT_TRUE(callback.listen(&error));
     EXPECT_GT(callback.port(), 0);
-    const auto request = callback.waitForRequest(QDeadlineTimer(200), QStringLiteral("Google-Anmeldung wurde nach 180 Sekunden abgebrochen."));
+    const auto request = callback.waitForRequest(
+        QDeadlineTimer(200), QStringLiteral("Google-Anmeldung wurde nach 180 Sekunden abgebrochen."));
     EXPECT_EQ(request.error, QStringLiteral("Google-Anmeldung wurde nach 180 Sekunden abgebrochen."));
     EXPECT_TRUE(request.bytes.isEmpty());
 }

@@ -19,7 +19,8 @@ TEST(OAuthProtocol, PkceValues)
     QSet<QString> seen;
     for (int i = 0; i < 20; ++i) {
         const QString verifier = randomAlphanumeric(96);
-        EXPECT_TRUE(QRegularExpression(QStringLiteral("^[A-Za-z0-9]{96}$")).match(verifier).hasMatch()) << verifier.toStdString();
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^[A-Za-z0-9]{96}$")).match(verifier).hasMatch())
+            << verifier.toStdString();
         seen.insert(verifier);
     }
     EXPECT_EQ(seen.size(), 20);
@@ -28,8 +29,12 @@ TEST(OAuthProtocol, PkceValues)
 
 TEST(OAuthProtocol, AuthorizationUrlKeepsTheParameterOrder)
 {
-    AuthorizationRequest request{QUrl(QStringLiteral("https://accounts.example/o/oauth2/v2/auth")), QStringLiteral("id 1.apps"),
-                                 QStringLiteral("http://127.0.0.1:4711"), QStringLiteral("CH-_x"), QStringLiteral("STATE"), false};
+    AuthorizationRequest request{QUrl(QStringLiteral("https://accounts.example/o/oauth2/v2/auth")),
+                                 QStringLiteral("id 1.apps"),
+                                 QStringLiteral("http://127.0.0.1:4711"),
+                                 QStringLiteral("CH-_x"),
+                                 QStringLiteral("STATE"),
+                                 false};
     const QString base = QStringLiteral(
         "https://accounts.example/o/oauth2/v2/auth?client_id=id+1.apps&redirect_uri=http%3A%2F%2F127.0.0.1%3A4711"
         "&response_type=code&scope=https%3A%2F%2Fwww.googleapis.com%2Fauth%2Fdrive.file&code_challenge=CH-_x"
@@ -37,8 +42,9 @@ TEST(OAuthProtocol, AuthorizationUrlKeepsTheParameterOrder)
     EXPECT_EQ(authorizationUrl(request).toString(QUrl::FullyEncoded), base);
     request.picker = true;
     EXPECT_EQ(authorizationUrl(request).toString(QUrl::FullyEncoded),
-              base + QStringLiteral("&trigger_onepick=true&allow_multiple=false&allow_folder_selection=false"
-                                    "&mimetypes=application%2Fvnd.google-apps.spreadsheet"));
+              base
+                  + QStringLiteral("&trigger_onepick=true&allow_multiple=false&allow_folder_selection=false"
+                                   "&mimetypes=application%2Fvnd.google-apps.spreadsheet"));
 }
 
 TEST(OAuthProtocol, CallbackRequestLine)
@@ -109,11 +115,13 @@ TEST(OAuthProtocol, CallbackEvaluationOrder)
 
 TEST(OAuthProtocol, PickerAndLanguage)
 {
-    const std::pair<const char *, bool> picks[] = {{"abc", true}, {"abc,", true}, {" abc , ,", true}, {"a,b", false}, {"", false}, {",", false}};
+    const std::pair<const char *, bool> picks[] = {{"abc", true},  {"abc,", true}, {" abc , ,", true},
+                                                   {"a,b", false}, {"", false},    {",", false}};
     for (const auto &[ids, one] : picks)
         EXPECT_EQ(exactlyOnePickedFile(QString::fromLatin1(ids)), one) << ids;
-    const std::pair<const char *, bool> languages[] = {{"en", true}, {"EN", true}, {"  en ", true}, {"eN", true},
-                                                       {"en-US", false}, {"de", false}, {"", false}, {"english", false}};
+    const std::pair<const char *, bool> languages[] = {{"en", true}, {"EN", true},      {"  en ", true},
+                                                       {"eN", true}, {"en-US", false},  {"de", false},
+                                                       {"", false},  {"english", false}};
     for (const auto &[language, english] : languages)
         EXPECT_EQ(prefersEnglish(QString::fromLatin1(language)), english) << language;
 
@@ -123,8 +131,10 @@ TEST(OAuthProtocol, PickerAndLanguage)
     EXPECT_TRUE(answer.contains("Connection: close\r\n"));
     EXPECT_TRUE(answer.contains("<title>Quarnel</title>"));
     EXPECT_TRUE(answer.contains("<h2>Quarnel</h2>"));
-    EXPECT_TRUE(answer.contains("Quarnel wurde mit Google Drive verbunden. Dieses Browserfenster kann geschlossen werden."));
-    EXPECT_TRUE(callbackAnswer(false, true).contains("Google Drive sign-in could not be completed. Please return to Quarnel."));
+    EXPECT_TRUE(
+        answer.contains("Quarnel wurde mit Google Drive verbunden. Dieses Browserfenster kann geschlossen werden."));
+    EXPECT_TRUE(
+        callbackAnswer(false, true).contains("Google Drive sign-in could not be completed. Please return to Quarnel."));
 }
 
 TEST(OAuthProtocol, TokenReplies)
@@ -138,15 +148,19 @@ TEST(OAuthProtocol, TokenReplies)
         qint64 expires;
         const char *refresh;
     } cases[] = {
-        {200, R"({"access_token":"at","expires_in":3599,"refresh_token":"rt","token_type":"Bearer"})", "", "at", 3599, "rt"},
+        {200, R"({"access_token":"at","expires_in":3599,"refresh_token":"rt","token_type":"Bearer"})", "", "at", 3599,
+         "rt"},
         {200, R"({"access_token":"at"})", "", "at", 3600, nullptr},
         {201, R"({"expires_in":0,"access_token":"at","scope":"x"})", "", "at", 0, nullptr},
-        {400, R"({"error":"invalid_grant"})", R"(Google OAuth Token-Fehler 400: {"error":"invalid_grant"})", "", 0, nullptr},
+        {400, R"({"error":"invalid_grant"})", R"(Google OAuth Token-Fehler 400: {"error":"invalid_grant"})", "", 0,
+         nullptr},
         {503, "", "Google OAuth Token-Fehler 503: ", "", 0, nullptr},
         {200, R"({"access_token":"a","access_token":"b"})",
          "Ungültige Google Token-Antwort: das Feld „access_token“ kommt mehrfach vor", "", 0, nullptr},
-        {200, R"({"refresh_token":"r"})", "Ungültige Google Token-Antwort: das Feld „access_token“ fehlt", "", 0, nullptr},
-        {200, R"({"access_token":5})", "Ungültige Google Token-Antwort: das Feld „access_token“ ist kein Text", "", 0, nullptr},
+        {200, R"({"refresh_token":"r"})", "Ungültige Google Token-Antwort: das Feld „access_token“ fehlt", "", 0,
+         nullptr},
+        {200, R"({"access_token":5})", "Ungültige Google Token-Antwort: das Feld „access_token“ ist kein Text", "", 0,
+         nullptr},
         {200, R"({"access_token":"a","expires_in":-1})",
          "Ungültige Google Token-Antwort: das Feld „expires_in“ ist keine nicht negative ganze Zahl", "", 0, nullptr},
         {200, R"({"access_token":"a","expires_in":"3600"})",

@@ -68,11 +68,12 @@ TEST(ShareImage, FitsIntoTheSquare)
         int w, h, edge, outW, outH;
     } cases[] = {
         {4000, 3000, 1280, 1280, 960}, {3000, 4000, 1280, 960, 1280}, {1280, 1280, 1280, 1280, 1280},
-        {640, 480, 1280, 1280, 960},   {1, 10000, 100, 1, 100},        {1001, 3, 1000, 1000, 3},
+        {640, 480, 1280, 1280, 960},   {1, 10000, 100, 1, 100},       {1001, 3, 1000, 1000, 3},
         {333, 333, 100, 100, 100},     {2, 1, 4096, 4096, 2048},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(fitIntoSquare(QSize(c.w, c.h), c.edge), QSize(c.outW, c.outH)) << c.w << "x" << c.h << " in " << c.edge;
+        EXPECT_EQ(fitIntoSquare(QSize(c.w, c.h), c.edge), QSize(c.outW, c.outH))
+            << c.w << "x" << c.h << " in " << c.edge;
 }
 
 TEST(ShareImage, ExifOrientationSixTurnsThePictureUpright)
@@ -161,8 +162,7 @@ TEST(ShareImage, RangesAreChecked)
         qint64 edge, quality;
         bool ok;
     } cases[] = {
-        {0, 75, false}, {4097, 75, false}, {1280, 0, false}, {1280, 101, false},
-        {1, 1, true},   {4096, 100, true},
+        {0, 75, false}, {4097, 75, false}, {1280, 0, false}, {1280, 101, false}, {1, 1, true}, {4096, 100, true},
     };
     for (const auto &c : cases) {
         const Result r = run(png, c.edge, c.quality);
@@ -189,7 +189,8 @@ TEST(ShareImage, BadInputFailsWithAMessage)
     for (const auto &c : cases) {
         const Result r = run(c.file);
         ASSERT_FALSE(r.ok) << c.name;
-        EXPECT_TRUE(r.message.startsWith(QString::fromUtf8(c.messageStart))) << c.name << ": " << r.message.toStdString();
+        EXPECT_TRUE(r.message.startsWith(QString::fromUtf8(c.messageStart)))
+            << c.name << ": " << r.message.toStdString();
     }
     EXPECT_EQ(shareImageCommand(QStringLiteral("not base64"), 100, 75).value.toString(),
               QStringLiteral("Ungültige Base64-Daten: die Länge 10 ist kein Vielfaches von 4."));

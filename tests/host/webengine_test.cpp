@@ -41,7 +41,9 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        registry.add({QStringLiteral("echo"), {{QStringLiteral("text"), ArgumentType::Text}}, RunsOn::Main,
+        registry.add({QStringLiteral("echo"),
+                      {{QStringLiteral("text"), ArgumentType::Text}},
+                      RunsOn::Main,
                       [](const Arguments &a) { return Outcome::success(a.text(QStringLiteral("text"))); }});
     }
 
@@ -89,13 +91,17 @@ private Q_SLOTS:
         QVERIFY(loaded.wait(20000));
         QCOMPARE(page.url(), base);
 
-        QCOMPARE(evaluate(page, QStringLiteral("typeof window.__HOST_INTERNALS__.invoke")).toString(), QStringLiteral("function"));
-        QCOMPARE(evaluate(page, QStringLiteral("window.__QUARNEL_CONFIG__.productName")).toString(), QStringLiteral("Quarnel"));
+        QCOMPARE(evaluate(page, QStringLiteral("typeof window.__HOST_INTERNALS__.invoke")).toString(),
+                 QStringLiteral("function"));
+        QCOMPARE(evaluate(page, QStringLiteral("window.__QUARNEL_CONFIG__.productName")).toString(),
+                 QStringLiteral("Quarnel"));
         QSignalSpy refused(&host, &HostChannel::foreignCallRefused);
-        evaluate(page, QStringLiteral("window.__r = 'pending'; window.__HOST_INTERNALS__.invoke('echo', {text: 'ä'})"
-                                      ".then(v => window.__r = 'answered:' + v, e => window.__r = 'rejected:' + e); 1"));
+        evaluate(page,
+                 QStringLiteral("window.__r = 'pending'; window.__HOST_INTERNALS__.invoke('echo', {text: 'ä'})"
+                                ".then(v => window.__r = 'answered:' + v, e => window.__r = 'rejected:' + e); 1"));
         if (answered) {
-            QTRY_COMPARE_WITH_TIMEOUT(evaluate(page, QStringLiteral("window.__r")).toString(), QStringLiteral("answered:ä"), 20000);
+            QTRY_COMPARE_WITH_TIMEOUT(evaluate(page, QStringLiteral("window.__r")).toString(),
+                                      QStringLiteral("answered:ä"), 20000);
             QCOMPARE(refused.size(), 0);
         } else {
             QTRY_COMPARE_WITH_TIMEOUT(refused.size(), 1, 20000);
