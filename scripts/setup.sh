@@ -16,6 +16,8 @@ packages=(
 if (( with_tests )); then
   # Secret Service and D-Bus session for the sign-in tests, openssl for the test CA.
   packages+=(libgtest-dev gnome-keyring dbus-daemon openssl)
+  # The C++ style check: this exact clang-format version, since others lay out some lines differently.
+  packages+=(clang-format-14)
 fi
 
 sudo_cmd=()
