@@ -9,7 +9,7 @@ import { i18n, startPageTranslation } from './i18n/index.js';
 import { message } from './i18n/message.js';
 import {
   appState, currentView, fillAboutPage, insertLanguageChoice, installChangeLoop, installMoreMenu, installNavigation,
-  onRestart, onStateChanged, onViewShown, refreshState, renderAll, restoreDriveSession, showView,
+  onRestart, onStateChanged, onViewShown, refreshState, renderAll, restartPage, restoreDriveSession, showView,
 } from './shell/index.js';
 import { logText } from './records/index.js';
 import { installMaps, relabelMaps, renderMap } from './maps/index.js';
@@ -101,7 +101,7 @@ async function restart() {
 }
 
 async function start() {
-  translator = startPageTranslation();
+  translator = startPageTranslation({ restart: restartPage });
   labelControls();
   installExternalLinks();
   installOverview();
