@@ -5,8 +5,7 @@ import {
   installFolderUi, loadFolderPrimary, renderFolderBox, runFolderStartChecks, updateWriteBanner,
 } from './folder/index.js';
 import { installExternalLinks } from './host/external-links.js';
-import { i18n, startPageTranslation } from './i18n/index.js';
-import { message } from './i18n/message.js';
+import { message, pageI18n, startPageTranslation } from './i18n/index.js';
 import {
   appState, currentView, fillAboutPage, insertLanguageChoice, installChangeLoop, installMoreMenu, installNavigation,
   onRestart, onStateChanged, onViewShown, refreshState, renderAll, restartPage, restoreDriveSession, showView,
@@ -21,7 +20,7 @@ import { setStatus } from './ui/index.js';
 let translator = null;
 
 function labelControls() {
-  document.documentElement.lang = i18n.currentLanguage();
+  document.documentElement.lang = pageI18n().currentLanguage();
   document.getElementById('home-button')?.setAttribute('aria-label', message('header.homeLabel'));
   document.getElementById('app-nav')?.setAttribute('aria-label', message('nav.label'));
 }
@@ -93,7 +92,7 @@ async function restart() {
   relabelSettings();
   relabelMaps();
   document.getElementById('language-choice')?.remove();
-  insertLanguageChoice(i18n);
+  insertLanguageChoice(pageI18n());
   const ready = await loadAll();
   showView('dashboard');
   if (ready) await runFolderStartChecks();
@@ -117,7 +116,7 @@ async function start() {
     onChoose: (name) => menu.choose?.(name),
   });
   installNavigation({ onMoreChoice: (choose) => { menu.choose = choose; } });
-  insertLanguageChoice(i18n);
+  insertLanguageChoice(pageI18n());
   installFolderUi();
   onViewShown('about', () => fillAboutPage());
   onRestart(restart);

@@ -1,5 +1,5 @@
 // The device's current position, for the editor and the manual form, with its status texts.
-import { message } from '../i18n/message.js';
+import { message } from '../i18n/index.js';
 import { formatCoordinate } from '../records/index.js';
 import { setStatus } from '../ui/index.js';
 

@@ -1,6 +1,6 @@
 // The editor's picture list: add (prepared to the settings' size), move, delete, show large.
 // While a new picture is stored, saving and the picture buttons wait.
-import { message } from '../i18n/message.js';
+import { message, pageI18n } from '../i18n/index.js';
 import {
   finalizeSourcePicture, pictureAddress, prepareImage, releaseAddresses, rememberSourcePicture, showPicture,
   sourcePictureOf,
@@ -9,7 +9,6 @@ import { byOrder, makeUUID, nowIso } from '../records/index.js';
 import {
   deleteImage, getFund, getImagesForFund, getSettings, saveFund, saveImage, setFundImageOrders,
 } from '../store/index.js';
-import { i18n } from '../i18n/index.js';
 import { changesSettled, errorText, refreshViews, storedText } from '../shell/index.js';
 import { setStatus } from '../ui/index.js';
 import { nextPictureOrder, renumbered, swappedOrders } from './find-form.js';
@@ -192,7 +191,7 @@ async function storeChosenFiles(findId, files) {
   }
   const refreshError = await refreshAfterChange(findId);
   if (failure) throw failure;
-  status(storedText(i18n.tn('pictures.added', added), refreshError), refreshError ? 'error' : 'ok');
+  status(storedText(pageI18n().tn('pictures.added', added), refreshError), refreshError ? 'error' : 'ok');
   // The find's own photo goes back to the end, triggered by the addition itself.
   const final = await finalizeSourcePicture(findId, sourceId, {
     readFind: getFund, readPictures: sortedPictures, setOrders: setFundImageOrders, wait: pause,

@@ -1,6 +1,6 @@
 // The find editor: a full page that changes one find. It keeps only the open find's id; every
 // save reads the find fresh from the store.
-import { message } from '../i18n/message.js';
+import { message } from '../i18n/index.js';
 import { appState, closeFullPage, errorText, openFullPage, refreshViews, storedText } from '../shell/index.js';
 import {
   byOrder, categoryLabel, COIN_FIELDS, coinImageRole, isAbsent, isNumistaData, isSharedContent, nowIso, ownerDisplayName,

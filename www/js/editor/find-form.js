@@ -1,9 +1,7 @@
 // What the editor's fields make of a stored find, and the picture order rules of the editor.
 // Pure: the editor's DOM module reads the fields and hands their values in.
-import { message } from '../i18n/message.js';
-import { CATALOG } from '../locales/catalog.js';
+import { germanText, message } from '../i18n/index.js';
 import { byOrder, COIN_FIELDS, coordinateNumber, getCoinData, isAbsent, safeWebAddress } from '../records/index.js';
-
 
 const text = (value) => (isAbsent(value) ? '' : String(value));
 
@@ -39,7 +37,7 @@ const WALL_TIME = /^\d{2}:\d{2}(?::\d{2})?$/;
 
 // The fallback title is stored data, so it is German whatever the interface language; the views
 // translate it when they show it.
-export const UNTITLED = CATALOG.languages.de.messages['card.untitled'];
+export const UNTITLED = germanText('card.untitled');
 
 // What the editor's controls show for a stored find. A date or time the date and time controls
 // cannot hold shows empty; a save keeps such a value unless the user changes that control.

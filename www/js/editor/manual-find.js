@@ -1,6 +1,6 @@
 // "Fund manuell anlegen": a find without a camera picture, placed by coordinates or the device's
 // position. After the save the page starts anew once the primary copy has taken the write.
-import { message } from '../i18n/message.js';
+import { message } from '../i18n/index.js';
 import { errorText, refreshViews, restartPage, storedText } from '../shell/index.js';
 import { saveFund, waitForPendingFundWrites } from '../store/index.js';
 import { makeUUID, nowIso } from '../records/index.js';

@@ -1,6 +1,6 @@
 // The complete set of data files besides the finds: Coin types, categories, Owners, settings,
 // the revision and the data manifest, written together and read for the refill.
-import { message } from '../i18n/message.js';
+import { message } from '../i18n/index.js';
 import { readJson, writeJsonVerified } from './folder-files.js';
 import { DATA_LISTS, FORMATS, PATHS } from './folder-layout.js';
 import { BATCH_SIZE, writeRevision } from './fund-batches.js';

@@ -1,6 +1,6 @@
 // The folder's life in the page: reading its state when the page loads, the status the settings
 // show, "Beheben" (access granted again), leaving the folder, and the whole-folder write of restores.
-import { message } from '../i18n/message.js';
+import { message } from '../i18n/index.js';
 import { effectiveSettings } from '../records/index.js';
 import { isLocalMaster, putRows, readRow, readWorkingSyncState } from '../store/index.js';
 import { logText } from '../records/index.js';

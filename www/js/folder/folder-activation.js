@@ -1,7 +1,7 @@
 // Making a folder the primary copy, and the reset of the working copy to a new folder's initial
 // state. Nothing of the working copy is lost on the way: what the new folder lacks is written
 // into it first, and a failed switch leaves the folder used before in place.
-import { message } from '../i18n/message.js';
+import { message } from '../i18n/index.js';
 import {
   DEFAULT_CATEGORIES, DEFAULT_SETTINGS, effectiveSettings, isAbsent, isFixedCategory, makeUUID,
 } from '../records/index.js';

@@ -1,4 +1,4 @@
-import { message } from '../i18n/message.js';
+import { message } from '../i18n/index.js';
 
 // Engine and system errors of file work in the user's language. The engine's own text is
 // English ("No such file or directory", "The path supplied exists, but was not an entry of

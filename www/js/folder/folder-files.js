@@ -1,6 +1,6 @@
 // File work inside the device folder: paths below the chosen folder, verified writes, reads that
 // tell a missing file from an unreadable folder.
-import { message } from '../i18n/message.js';
+import { message } from '../i18n/index.js';
 import { folderErrorCause } from './folder-errors.js';
 import { logText } from '../records/index.js';
 

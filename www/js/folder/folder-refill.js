@@ -1,6 +1,6 @@
 // Filling the working copy from the device folder (at start, after "Beheben", after choosing a
 // folder with data), and what the folder holds that the working copy could not take.
-import { message } from '../i18n/message.js';
+import { message } from '../i18n/index.js';
 import { DEFAULT_CATEGORIES, effectiveSettings, nowIso } from '../records/index.js';
 import { countRows, isLocalMaster, readWorkingSyncState, replaceDataSet, replacingAll } from '../store/index.js';
 import { readDataLists, recordsSetAside } from './data-files.js';

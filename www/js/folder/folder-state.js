@@ -2,7 +2,7 @@
 // blocks it, its picture store, and who is told when that changes. Only the wing's own modules
 // change this state.
 import { hasDesktopHost, invokeHost } from '../host/host-bridge.js';
-import { message } from '../i18n/message.js';
+import { message } from '../i18n/index.js';
 import { isLocalMaster, readRow, readStores } from '../store/index.js';
 import { createImageStore } from './image-store.js';
 import { getMeta, setMeta } from './storage-meta.js';

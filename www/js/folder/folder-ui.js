@@ -1,6 +1,6 @@
 // The device folder in the page: the box in the settings view, the first-start prompt, the write
 // access banner, and the checks when the page loads.
-import { message } from '../i18n/message.js';
+import { message } from '../i18n/index.js';
 import { isDriveMaster, isLocalMaster } from '../store/index.js';
 import { restartPage } from '../shell/index.js';
 import { setStatus } from '../ui/index.js';

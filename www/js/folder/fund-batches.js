@@ -1,7 +1,7 @@
 // Finds in the device folder: batch files of at most 200 finds and the manifest that names them.
 // A changed batch is written under a new name before the manifest points to it, so an
 // interrupted write leaves the previous manifest and its files intact.
-import { message } from '../i18n/message.js';
+import { message } from '../i18n/index.js';
 import { jsonText, listJsonFiles, readJson, removeFile, writeJsonVerified } from './folder-files.js';
 import { logText } from '../records/index.js';
 import { FORMATS, PATHS } from './folder-layout.js';

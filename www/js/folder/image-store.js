@@ -1,6 +1,6 @@
 // Pictures in the device folder: one file per picture and one index, images-manifest.json,
 // kept in memory for the page.
-import { message } from '../i18n/message.js';
+import { message } from '../i18n/index.js';
 import { readFile, readJson, removeFile, writeBlobVerified, writeJsonVerified } from './folder-files.js';
 import { logText } from '../records/index.js';
 import { FORMATS, PATHS } from './folder-layout.js';

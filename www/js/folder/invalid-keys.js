@@ -1,7 +1,7 @@
 // Records of the folder's data files that the working copy cannot hold: a record needs an id that
 // is a non-empty text or a finite number. Such records are set aside, not dropped: they stay in
 // the folder for the user, and every rewrite of their file keeps them as they were.
-import { message } from '../i18n/message.js';
+import { message } from '../i18n/index.js';
 
 export const isUsableKey = (id) => (typeof id === 'string' && id !== '') || (typeof id === 'number' && Number.isFinite(id));
 

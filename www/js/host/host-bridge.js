@@ -1,4 +1,4 @@
-import { message } from '../i18n/message.js';
+import { message } from '../i18n/index.js';
 
 // The desktop host's command bridge. Its presence (an object with an invoke operation) is how
 // the page knows it runs in the desktop program; the platform is then "windows".

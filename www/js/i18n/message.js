@@ -20,6 +20,11 @@ export function message(key, values = {}) {
   return fillPlaceholders(text, values);
 }
 
+// The German text of a key: stored data is German whatever the interface language.
+export function germanText(key) {
+  return CATALOG.languages.de.messages[key] ?? key;
+}
+
 // Every language's text of a key (to recognise a stored text as a translation of it).
 export function allTranslations(key) {
   return Object.values(CATALOG.languages)

@@ -1,5 +1,5 @@
 // The single-find map: a full page with one find as a red dot, opened from a card's "Karte".
-import { message } from '../i18n/message.js';
+import { message } from '../i18n/index.js';
 import { closeFullPage, openFullPage } from '../shell/index.js';
 import { formatCoordinate, isAbsent } from '../records/index.js';
 import { escapeHtml } from '../ui/index.js';

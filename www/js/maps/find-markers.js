@@ -1,6 +1,6 @@
 // Find markers drawn on the map's canvas: a coloured dot with the category symbol painted on it,
 // so 20,000 finds need no element each. Popups are built from escaped text only.
-import { message } from '../i18n/message.js';
+import { message } from '../i18n/index.js';
 import { isAbsent, yearDisplay } from '../records/index.js';
 import { escapeHtml } from '../ui/index.js';
 import { L } from './leaflet.js';

@@ -1,6 +1,6 @@
 // Maps: the map view, the single-find map, and the position maps of the editor and the manual
 // form.
-import { message } from '../i18n/message.js';
+import { message } from '../i18n/index.js';
 import { onFindAction } from '../shell/index.js';
 import { onRenderAll, onStateChanged, onViewShown } from '../shell/index.js';
 import { closeMapLightbox, openFundMapLightbox } from './find-map-page.js';

@@ -1,6 +1,6 @@
 // The one layer control of every map: background choice, relief shading and its opacity, in a
 // panel behind a button at the top right. Clicks and wheel turns inside stay out of the map.
-import { message } from '../i18n/message.js';
+import { message } from '../i18n/index.js';
 import { applyLabels } from '../ui/index.js';
 import { L } from './leaflet.js';
 import { onRelabelMaps } from './map-labels.js';

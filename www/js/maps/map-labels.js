@@ -1,7 +1,7 @@
 // The texts a map carries in the page's language: the zoom buttons, the popup's close button,
 // the data source notes of the backgrounds, and what other map parts register (layer controls).
 // Maps are built once per page, so a language switch relabels them in place.
-import { message } from '../i18n/message.js';
+import { message } from '../i18n/index.js';
 import { L } from './leaflet.js';
 
 const maps = new Set();

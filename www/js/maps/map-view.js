@@ -1,6 +1,6 @@
 // The map view: every find of the overview's current filter as a dot coloured by its year, with
 // its category symbol, a legend of the colours, and popups that load the first picture.
-import { message } from '../i18n/message.js';
+import { message } from '../i18n/index.js';
 import { filteredFunds, matchesCurrentFilter } from '../shell/index.js';
 import { byOrder, cachedRepresentativeYear } from '../records/index.js';
 import { appState, currentView, fundById } from '../shell/index.js';

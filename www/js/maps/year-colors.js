@@ -1,6 +1,6 @@
 // The colours of find markers by their representative year, from dark red for the oldest find
 // shown to green for the youngest, and the legend that explains them. Pure.
-import { message } from '../i18n/message.js';
+import { message } from '../i18n/index.js';
 
 export const YEAR_STOPS = [[0, '#6f0000'], [0.22, '#c00000'], [0.45, '#e67e22'], [0.68, '#f1c40f'], [1, '#2e9d3f']];
 export const NO_YEAR_COLOR = '#888888';

@@ -1,7 +1,7 @@
 // Pictures of the cards on the page, loaded after the cards' text, six cards at a time. Work of
 // an older rendering stops once a newer one has begun; picture addresses are released at the
 // next rendering.
-import { message } from '../i18n/message.js';
+import { message } from '../i18n/index.js';
 import { coinImageRole, isAbsent } from '../records/index.js';
 import { getCoinImagesForType, getImagesForFund } from '../store/index.js';
 import { pictureAddress, releaseAddresses, showPicture } from '../pictures/index.js';

@@ -1,6 +1,6 @@
 // One find as a card of the list, as markup. Every text from data is escaped, and only http and
 // https addresses from data become links. Pure: the list module puts the markup in place.
-import { message } from '../i18n/message.js';
+import { message } from '../i18n/index.js';
 import {
   ageText, coinRows, coinSourceLink, findTitleLabel, fundDateTime, getCoinData, hasCoinData, isAbsent, isNumistaData,
   isSharedContent, preciousReason, safeWebAddress, yearDisplay,

@@ -1,5 +1,5 @@
 // Which part of the filtered list a page shows, and the lines above it. Pure.
-import { message } from '../i18n/message.js';
+import { message } from '../i18n/index.js';
 
 export const PAGE_SIZE = 20;
 

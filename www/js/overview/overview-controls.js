@@ -1,6 +1,6 @@
 // The overview's filter controls: their options, their values as criteria, and their values
 // kept in the stored filter state across restarts.
-import { message } from '../i18n/message.js';
+import { message } from '../i18n/index.js';
 import { categoryLabel, DEFAULT_SORT, NO_OWNER, ownerDisplayName, sortedOwners } from '../records/index.js';
 import { applyLabels, fillSelect } from '../ui/index.js';
 import { emptyFilterState, readFilterState, writeFilterState } from './filter-state.js';

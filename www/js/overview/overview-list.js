@@ -1,6 +1,6 @@
 // The list of the overview: the filtered and sorted finds, twenty cards a page, the page bars,
 // the favourite toggle and the card actions.
-import { message } from '../i18n/message.js';
+import { message } from '../i18n/index.js';
 import { appState, findAction, findsRevision, fundById, fundPosition, hasFindAction, provideSharedFilter, renderAll } from '../shell/index.js';
 import { getFund, saveFund } from '../store/index.js';
 import {

@@ -1,6 +1,6 @@
 // Addresses for showing pictures. Something that is not picture data is shown as a placeholder,
 // counted, logged and reported as a page event; the stored record stays as it is.
-import { message } from '../i18n/message.js';
+import { message } from '../i18n/index.js';
 import { escapeHtml } from '../ui/index.js';
 
 export const QuarnelImageDiagnostics = { invalidObjectUrls: 0, last: null };

@@ -1,6 +1,6 @@
 // A picture shown large over a dark backdrop, zoomable from 1 to 5 times (wheel, double click,
 // two fingers) and movable when zoomed. Escape, the close button or the backdrop close it.
-import { message } from '../i18n/message.js';
+import { message } from '../i18n/index.js';
 import { closeButton, dialogElement, showOverlay } from '../ui/index.js';
 import { pictureAddress, releaseAddresses } from './picture-address.js';
 

@@ -1,6 +1,6 @@
 // Dating of finds: the year range and representative year from the dating text (or the coin
 // data's years), the age text of lists and the "um …" display of approximate years.
-import { message } from '../i18n/message.js';
+import { message } from '../i18n/index.js';
 import { getCoinData } from './coin-records.js';
 import { isAbsent } from './records.js';
 

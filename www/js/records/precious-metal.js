@@ -1,5 +1,5 @@
 // Whether a find is of precious metal, and why.
-import { message } from '../i18n/message.js';
+import { message } from '../i18n/index.js';
 import { getCoinData } from './coin-records.js';
 import { isAbsent } from './records.js';
 

@@ -1,6 +1,6 @@
 // The records every store keeps (finds, images, categories, Owners, settings) and the small
 // helpers around them. Pure functions: no database, no DOM.
-import { allTranslations, message } from '../i18n/message.js';
+import { allTranslations, message } from '../i18n/index.js';
 
 export const FIXED_CATEGORY_IDS = ['uncategorized', 'coins', 'coin-unreadable'];
 

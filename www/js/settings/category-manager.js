@@ -1,6 +1,6 @@
 // The category manager: fixed categories shown as they are; own ones renamed, given a symbol or
 // deleted (their finds move to "Unkategorisiert").
-import { message } from '../i18n/message.js';
+import { message } from '../i18n/index.js';
 import { appState } from '../shell/index.js';
 import { deleteCategory, saveCategory } from '../store/index.js';
 import { categoryLabel, isFixedCategory, makeUUID } from '../records/index.js';

@@ -1,5 +1,5 @@
 // The Owner manager ("Pächter / Besitzer"): add, rename, delete (their finds lose the Owner).
-import { message } from '../i18n/message.js';
+import { message } from '../i18n/index.js';
 import { appState } from '../shell/index.js';
 import { deleteOwner, saveOwner } from '../store/index.js';
 import { makeUUID, nowIso, sortedOwners } from '../records/index.js';

@@ -2,7 +2,7 @@
 // each operation busy on its button and reported in the section's status line once the change is
 // shown.
 import { errorText, refreshViews, storedText } from '../shell/index.js';
-import { message } from '../i18n/message.js';
+import { message } from '../i18n/index.js';
 import { runBusy, setStatus } from '../ui/index.js';
 
 export class ValidationError extends Error {}

@@ -1,6 +1,6 @@
 // The settings form: picture size and quality with the size estimate, the Numista key (hidden
 // unless asked for), and "Optionen speichern".
-import { message } from '../i18n/message.js';
+import { message } from '../i18n/index.js';
 import { appState } from '../shell/index.js';
 import { getSettings, getStorageMaster, saveSettings } from '../store/index.js';
 import { escapeHtml, fillSelect, runBusy, setStatus } from '../ui/index.js';

@@ -1,6 +1,6 @@
 // Rules of the settings view: the picture size and its estimate, category symbols and unique
 // names. Pure.
-import { message } from '../i18n/message.js';
+import { message } from '../i18n/index.js';
 
 export const SIZE_CHOICES = [0, 1200, 1600, 2000, 2560];
 export const QUALITY_CHOICES = [0.8, 0.88, 0.92, 0.96];

@@ -1,5 +1,5 @@
 // The header button that names where the data lives and leads to the storage section.
-import { message } from '../i18n/message.js';
+import { message } from '../i18n/index.js';
 import { showView } from '../shell/index.js';
 import { isDriveMaster } from '../store/index.js';
 

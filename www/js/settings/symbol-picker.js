@@ -1,6 +1,6 @@
 // The symbol picker beside a category's symbol field: a dialog of symbol groups. Choosing one
 // fills the field; Escape, "×" or a click beside the panel close it. One picker at a time.
-import { message } from '../i18n/message.js';
+import { message } from '../i18n/index.js';
 import { closeButton, dialogElement, showOverlay } from '../ui/index.js';
 
 const LETTERS = [...'ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789'];

@@ -1,6 +1,6 @@
 // The about page: version, web site, help and the closing note.
 import { hostConfig, hasDesktopHost } from '../host/host-bridge.js';
-import { message } from '../i18n/message.js';
+import { message } from '../i18n/index.js';
 
 export const DISPLAY_VERSION = '4.02.28';
 const HELP_TOPICS = ['principle', 'import', 'exif', 'manual', 'categories', 'coins', 'pdf', 'backup'];

@@ -1,5 +1,5 @@
 // The language choice in the settings view, right after its heading.
-import { message } from '../i18n/message.js';
+import { message } from '../i18n/index.js';
 
 export function insertLanguageChoice(i18n, doc = document) {
   const heading = doc.getElementById('settings-heading');

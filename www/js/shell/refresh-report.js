@@ -2,7 +2,7 @@
 // that show the changed records. When only that update fails, the user is told what was stored
 // and that the display lags behind, never that the change failed (which would invite a second,
 // duplicate attempt).
-import { message } from '../i18n/message.js';
+import { message } from '../i18n/index.js';
 import { changesSettled } from './app-state.js';
 import { logText } from '../records/index.js';
 

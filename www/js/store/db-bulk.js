@@ -1,5 +1,5 @@
 // Whole-data-set operations (restores) and the sync state operations of device sync.
-import { message } from '../i18n/message.js';
+import { message } from '../i18n/index.js';
 import { canonicalCoinImageRow } from './db-images.js';
 import { database, transaction } from './db-core.js';
 import { handOnData, recordChange } from './change-log.js';

@@ -1,6 +1,6 @@
 // The one place that opens the store database. Every transaction's errors reject; writes use
 // strict durability, so a find is on disk when its save returns.
-import { message } from '../i18n/message.js';
+import { message } from '../i18n/index.js';
 import { forgetStorageMaster, getActiveDbName } from './storage-context.js';
 import { storageHooks } from './storage-hooks.js';
 

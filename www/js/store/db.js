@@ -1,5 +1,5 @@
 // The store's operations on settings, categories, Owners, Coin types and finds.
-import { message } from '../i18n/message.js';
+import { message } from '../i18n/index.js';
 import {
   ACTUAL_MEASUREMENTS, assertOwnData, coinTypeFromCoinData, coinTypeSourceKey, DEFAULT_SETTINGS, effectiveSettings,
   fundDateTime, getCoinData, hasCoinData, isAbsent, isFixedCategory, nowIso, withFixedCategoryRules,

@@ -1,6 +1,6 @@
 // Layers over the page (the picture viewer, the symbol picker): they close on a click beside
 // their content, on Escape before anything below reacts, and through their close button.
-import { message } from '../i18n/message.js';
+import { message } from '../i18n/index.js';
 
 // Shows the backdrop element over the page; returns the function that closes it.
 export function showOverlay(backdrop, { onClose = () => {} } = {}) {
