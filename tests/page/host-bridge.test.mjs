@@ -1,15 +1,16 @@
 import '../support/page-env.mjs';
 import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
 import { afterEach, test } from 'node:test';
 import { message } from '../../www/js/i18n/message.js';
 import {
   ARGUMENT_DEPTH_LIMIT,
   answerBound,
   hasDesktopHost,
-  hostConfig,
   invokeHost,
   platformName,
 } from '../../www/js/host/host-bridge.js';
+import { hostConfig } from '../../www/js/host/commands.js';
 
 afterEach(() => {
   delete globalThis.__HOST_INTERNALS__;
@@ -129,4 +130,15 @@ test('every command may take longer than its own waits before the page gives up 
     assert.ok(answerBound(name) >= 240_000 + 60_000, name);
   for (const name of ['hessen_http_get', 'load_app_config', 'windows_update_manifest', 'share_prepare_image', 'drive_cache_read'])
     assert.ok(answerBound(name) >= 60_000, name);
+});
+
+// The page's doorway names every command of the host's table, and no other: a command added on
+// one side only is either unreachable or refused by the host.
+test('the page\'s host commands are exactly those of the host\'s command table', () => {
+  const table = readFileSync(new URL('../../src/commands/command_table.cpp', import.meta.url), 'utf8');
+  const doorway = readFileSync(new URL('../../www/js/host/commands.js', import.meta.url), 'utf8');
+  const hostNames = new Set([...table.matchAll(/registry\.add\(\s*\{\s*QStringLiteral\("([a-z_]+)"\)/g)].map((match) => match[1]));
+  const pageNames = new Set([...doorway.matchAll(/invokeHost\('([a-z_]+)'/g)].map((match) => match[1]));
+  assert.ok(hostNames.size >= 15, `the host's table lists ${hostNames.size} commands`);
+  assert.deepEqual([...pageNames].sort(), [...hostNames].sort());
 });

@@ -4,7 +4,7 @@ import { fillManualForm, installEditing, relabelEditing } from './editor/index.j
 import {
   installFolderUi, loadFolderPrimary, renderFolderBox, runFolderStartChecks, updateWriteBanner,
 } from './folder/index.js';
-import { installExternalLinks } from './host/external-links.js';
+import { installExternalLinks } from './host/index.js';
 import { message, pageI18n, startPageTranslation } from './i18n/index.js';
 import {
   appState, currentView, fillAboutPage, insertLanguageChoice, installChangeLoop, installMoreMenu, installNavigation,

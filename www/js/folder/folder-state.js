@@ -1,7 +1,7 @@
 // What the device folder wing shares: the folder in use, whether it is the primary copy, what
 // blocks it, its picture store, and who is told when that changes. Only the wing's own modules
 // change this state.
-import { hasDesktopHost, invokeHost } from '../host/host-bridge.js';
+import { deviceFolderLinks, hasDesktopHost } from '../host/index.js';
 import { message } from '../i18n/index.js';
 import { isLocalMaster, readRow, readStores } from '../store/index.js';
 import { createImageStore } from './image-store.js';
@@ -68,7 +68,7 @@ export async function canWrite() {
 // (a start), it may not know a folder granted by an older version yet, and "Beheben" checks again.
 export async function linkLeadingOutside(handle, { granted = true } = {}) {
   if (!hasDesktopHost()) return '';
-  const result = await invokeHost('device_folder_links', { name: handle.name });
+  const result = await deviceFolderLinks(handle.name);
   const entry = Array.isArray(result?.outside) ? result.outside[0] : null;
   if (entry) return message('folder.linkLeadsOutside', { entry: String(entry) });
   return granted && result?.checked !== true ? message('folder.bannerCheckFailed') : '';

@@ -1,6 +1,6 @@
 // In the desktop program, links to other web sites open in the user's default browser instead of
 // replacing the page.
-import { hasDesktopHost, invokeHost } from './host-bridge.js';
+import { hasDesktopHost, openExternalUrl } from './commands.js';
 
 // Host names that belong to the program itself.
 const OWN_HOSTS = new Set(['app', 'localhost']);
@@ -34,7 +34,7 @@ export function installExternalLinks(doc = document) {
       const target = externalLinkTarget(link.getAttribute('href'), doc.baseURI);
       if (!target) return;
       event.preventDefault();
-      invokeHost('open_external_url', { url: target }).catch((error) => {
+      openExternalUrl(target).catch((error) => {
         console.warn('[ExternalLink]', error.message);
       });
     },

@@ -69,8 +69,3 @@ export async function invokeHost(name, args = {}) {
     clearTimeout(timer);
   }
 }
-
-// The read-only configuration the host injects before the page's scripts run.
-export function hostConfig() {
-  return globalThis.__QUARNEL_CONFIG__ || Object.freeze({});
-}

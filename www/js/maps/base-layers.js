@@ -1,5 +1,6 @@
 // The background maps every interactive map offers, the automatic choice between them, and the
 // relief shading laid over them.
+import { hostConfig } from '../host/index.js';
 import { L } from './leaflet.js';
 import { sourceTiles } from './map-labels.js';
 import { automaticLayer } from './regions.js';
@@ -11,7 +12,7 @@ export const RELIEF_OPACITY_KEY = 'quarnel.map.reliefOpacity';
 const AUSTRIA_BOUNDS = [[46.3, 9.4], [49.1, 17.2]];
 const GERMANY_BOUNDS = [[47.239, 6.098], [55.054, 15.579]];
 
-const config = () => globalThis.__QUARNEL_CONFIG__?.tiles ?? {};
+const config = () => hostConfig().tiles ?? {};
 
 // Layers of zoom 19 enlarge their last tiles up to zoom 21.
 function tiles(template, options) {

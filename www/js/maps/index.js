@@ -1,8 +1,8 @@
 // Maps: the map view, the single-find map, and the position maps of the editor and the manual
 // form.
+import { hostConfig } from '../host/index.js';
 import { message } from '../i18n/index.js';
-import { onFindAction } from '../shell/index.js';
-import { onRenderAll, onStateChanged, onViewShown } from '../shell/index.js';
+import { onFindAction, onRenderAll, onStateChanged, onViewShown } from '../shell/index.js';
 import { closeMapLightbox, openFundMapLightbox } from './find-map-page.js';
 import { createCommonMap } from './common-map.js';
 import { L } from './leaflet.js';
@@ -40,7 +40,7 @@ function showEditorMap() {
 function showManualMap() {
   if (!manualMap) {
     const map = createMap(element('manual-map'));
-    const templates = tileTemplates(globalThis.__QUARNEL_CONFIG__?.tiles ?? {});
+    const templates = tileTemplates(hostConfig().tiles ?? {});
     const options = { maxZoom: 19, ...BASEMAP_SOURCE };
     const ortho = sourceTiles(templates.ortho, options).addTo(map);
     const backgrounds = [

@@ -1,5 +1,5 @@
 // The about page: version, web site, help and the closing note.
-import { hostConfig, hasDesktopHost } from '../host/host-bridge.js';
+import { hasDesktopHost, hostConfig } from '../host/index.js';
 import { message } from '../i18n/index.js';
 
 export const DISPLAY_VERSION = '4.02.28';
