@@ -16,6 +16,7 @@ import { installOverview, relabelOverview } from './overview/index.js';
 import { installSettings, loadSettingsUI, onSettingsSaved, relabelSettings } from './settings/index.js';
 import { announceDbReady, closeDatabase, initDB } from './store/index.js';
 import { setStatus } from './ui/index.js';
+import { PAGE_EVENTS, START_MARKS } from './page-events.js';
 
 let translator = null;
 
@@ -70,7 +71,7 @@ async function loadAll() {
   const ready = !appState.storeFailure;
   if (ready) {
     announceDbReady();
-    performance.mark('quarnel:db-ready');
+    performance.mark(START_MARKS.dbReady);
     await step('Daten konnten nicht geladen werden', refreshState);
   }
   await renderAll();
@@ -130,12 +131,12 @@ async function start() {
   });
   installChangeLoop();
   globalThis.QuarnelRefreshData = refreshData;
-  globalThis.addEventListener('quarnel:data-changed', () => refreshData());
-  globalThis.addEventListener('quarnel:shared-cache-changed', () => refreshData());
+  globalThis.addEventListener(PAGE_EVENTS.dataChanged, () => refreshData());
+  globalThis.addEventListener(PAGE_EVENTS.sharedCacheChanged, () => refreshData());
 
   if (ready) await runFolderStartChecks();
   requestAnimationFrame(() => {
-    performance.mark('quarnel:first-view');
+    performance.mark(START_MARKS.firstView);
     document.documentElement.dataset.ready = 'true';
   });
 }

@@ -2,6 +2,7 @@
 // counted, logged and reported as a page event; the stored record stays as it is.
 import { message } from '../i18n/index.js';
 import { escapeHtml } from '../ui/index.js';
+import { PAGE_EVENTS } from '../page-events.js';
 
 export const QuarnelImageDiagnostics = { invalidObjectUrls: 0, last: null };
 globalThis.QuarnelImageDiagnostics = QuarnelImageDiagnostics;
@@ -25,7 +26,7 @@ function report(value) {
   QuarnelImageDiagnostics.invalidObjectUrls += 1;
   QuarnelImageDiagnostics.last = detail;
   console.warn('Quarnel: Bild ohne gültigen Blob beim Rendern übersprungen.');
-  globalThis.dispatchEvent?.(new CustomEvent('quarnel:image-read-diagnostic', { detail }));
+  globalThis.dispatchEvent?.(new CustomEvent(PAGE_EVENTS.imageReadDiagnostic, { detail }));
 }
 
 // The address of a picture; made addresses are added to the list so that their owner can release

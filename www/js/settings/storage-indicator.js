@@ -2,6 +2,7 @@
 import { message } from '../i18n/index.js';
 import { showView } from '../shell/index.js';
 import { isDriveMaster } from '../store/index.js';
+import { PAGE_EVENTS } from '../page-events.js';
 
 export function updateStorageIndicator() {
   const button = document.getElementById('storage-indicator');
@@ -19,7 +20,7 @@ export function updateStorageIndicator() {
 
 export function installStorageIndicator() {
   updateStorageIndicator();
-  globalThis.addEventListener('quarnel:storage-master-changed', updateStorageIndicator);
+  globalThis.addEventListener(PAGE_EVENTS.storageMasterChanged, updateStorageIndicator);
   document.getElementById('storage-indicator').addEventListener('click', () => {
     showView('settings');
     document.getElementById('settings-storage-heading').scrollIntoView({ behavior: 'smooth', block: 'start' });

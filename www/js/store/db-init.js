@@ -10,6 +10,7 @@ import { database, getAll, getOne, transaction } from './db-core.js';
 import { readSyncState } from './journal.js';
 import { isDriveMaster } from './storage-context.js';
 import { storageHooks } from './storage-hooks.js';
+import { PAGE_EVENTS } from '../page-events.js';
 
 async function prepareDefaults(db) {
   await transaction(db, ['categories', 'settings'], 'readwrite', async (tx) => {
@@ -202,6 +203,6 @@ export async function initDB() {
 export function announceDbReady(target = globalThis) {
   target.__quarnelDbReady = true;
   if (typeof target.dispatchEvent === 'function' && typeof Event === 'function') {
-    target.dispatchEvent(new Event('quarnel:db-ready'));
+    target.dispatchEvent(new Event(PAGE_EVENTS.dbReady));
   }
 }

@@ -1,6 +1,7 @@
 // Slow operations: the button shows a busy text and stays disabled until its status line reports
 // a result. A second click is ignored; a declined confirmation restores the button at once.
 import { setStatus } from './status-line.js';
+import { PAGE_EVENTS } from '../page-events.js';
 
 const busyButtons = new Set();
 
@@ -26,11 +27,11 @@ export async function runBusy(button, statusLine, busyText, operation, { confirm
     // The button comes back when the status line shows a result other than the busy text.
     const onStatus = (event) => {
       if (event.detail.state !== 'neutral' && event.detail.text !== busyText) {
-        statusLine.removeEventListener('quarnel:status', onStatus);
+        statusLine.removeEventListener(PAGE_EVENTS.status, onStatus);
         restore(button);
       }
     };
-    statusLine.addEventListener('quarnel:status', onStatus);
+    statusLine.addEventListener(PAGE_EVENTS.status, onStatus);
   }
   try {
     return await operation();
@@ -44,4 +45,4 @@ export function restoreAllBusyButtons() {
   for (const button of [...busyButtons]) restore(button);
 }
 
-globalThis.addEventListener?.('quarnel:drive-master-error', restoreAllBusyButtons);
+globalThis.addEventListener?.(PAGE_EVENTS.driveMasterError, restoreAllBusyButtons);

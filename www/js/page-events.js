@@ -1,0 +1,42 @@
+// Every event the page's parts send each other under the name quarnel:…, and every name the page
+// puts on the window, with who sends and who reads them. Names only: this module imports
+// nothing, so every layer may use it.
+
+// Page events, dispatched on the window unless said otherwise.
+export const PAGE_EVENTS = Object.freeze({
+  // The store is prepared (the flag __quarnelDbReady is true). Sent by the store's start; read by
+  // parts that decorate views.
+  dbReady: 'quarnel:db-ready',
+  // Data was replaced from another device: the page reads everything again (app.js).
+  dataChanged: 'quarnel:data-changed',
+  // Received shared finds changed: the page reads everything again (app.js).
+  sharedCacheChanged: 'quarnel:shared-cache-changed',
+  // The user switched the data store; read by the storage indicator in the settings.
+  storageMasterChanged: 'quarnel:storage-master-changed',
+  // A picture without readable data was drawn (detail: what was tried); sent by pictures/.
+  imageReadDiagnostic: 'quarnel:image-read-diagnostic',
+  // A write to Google Drive as the data store failed; busy buttons give their controls back.
+  driveMasterError: 'quarnel:drive-master-error',
+  // Sent by the HOST when the user asks to reload (F5, Ctrl+R): the page starts anew in place.
+  reloadRequested: 'quarnel:reload-requested',
+  // On a status line element, not the window: its text or state changed (ui/status-line.js);
+  // read by busy buttons that wait for the outcome.
+  status: 'quarnel:status',
+});
+
+// The events the host sends into the page.
+export const HOST_EVENTS = Object.freeze([PAGE_EVENTS.reloadRequested]);
+
+// Performance marks of the start, read by bench/startup.mjs.
+export const START_MARKS = Object.freeze({ dbReady: 'quarnel:db-ready', firstView: 'quarnel:first-view' });
+
+// Names on the window, with who puts them there and who reads them.
+export const WINDOW_NAMES = Object.freeze({
+  __HOST_INTERNALS__: 'the host\'s bridge, injected before the page\'s scripts; read only by host/host-bridge.js',
+  __QUARNEL_CONFIG__: 'the host\'s frozen configuration; read only by host/commands.js',
+  __quarnelDbReady: 'true once the store is prepared; set by the store\'s start, read by end-to-end tests',
+  QuarnelI18n: 'the translation engine, made at the start; read by i18n/message.js',
+  QuarnelFundFilter: 'the overview\'s filter and sort of finds, for scripts outside the page\'s modules',
+  QuarnelRefreshData: 'reads all data again and redraws (app.js); called by end-to-end tests and benchmarks',
+  QuarnelImageDiagnostics: 'counts of pictures without readable data (pictures/picture-address.js)',
+});
