@@ -6,6 +6,7 @@ import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { test } from 'node:test';
 import { CATALOG, MESSAGE_KEYS } from '../../www/js/locales/catalog.js';
+import { VIEWS } from '../../www/js/shell/views.js';
 
 const LANGUAGES = {
   de: 'Deutsch', en: 'English', fr: 'Français', es: 'Español', it: 'Italiano', pt: 'Português', nl: 'Nederlands',
@@ -142,12 +143,14 @@ test('every key the page uses is in the catalogue', () => {
   const used = new Set();
   for (const file of filesBelow(www).filter((f) => /\.(html|js)$/.test(f) && !f.includes('/vendor/') && !f.includes('/locales/'))) {
     const text = readFileSync(file, 'utf8');
-    for (const match of text.matchAll(/data-i18n(?:-html)?="([^"]+)"/g)) used.add(match[1]);
+    for (const match of text.matchAll(/data-i18n(?:-html)?="([^"$]+)"/g)) used.add(match[1]);
     // Keys the page's own labels take (ui/labels.js); a ${…} value is filled in by code.
     for (const match of text.matchAll(/data-(?:label|placeholder|tooltip)="([^"$]+)"/g)) used.add(match[1]);
     for (const match of text.matchAll(/\b(?:message|t)\(\s*'([a-zA-Z][\w-]*\.[\w.-]+)'/g)) used.add(match[1]);
     for (const match of text.matchAll(/\btn\(\s*'([a-zA-Z][\w-]*\.[\w.-]+)'/g)) used.add(`${match[1]}.other`);
   }
+  // The navigation and the views' titles are drawn from the list of views.
+  for (const view of VIEWS) for (const key of [view.label, view.title]) if (key) used.add(key);
   for (const topic of ['principle', 'import', 'exif', 'manual', 'categories', 'coins', 'pdf', 'backup']) {
     used.add(`help.${topic}.title`);
     used.add(`help.${topic}.text`);

@@ -1,22 +1,28 @@
-// The application: translation, the store, the shared data and the views, started in order.
+// The application: translation, the store, the shared data and the features, started in order.
 // The page is never reloaded: operations that replace much data restart it in place.
-import { fillManualForm, installEditing, relabelEditing } from './editor/index.js';
-import {
-  installFolderUi, loadFolderPrimary, renderFolderBox, runFolderStartChecks, updateWriteBanner,
-} from './folder/index.js';
+import * as about from './about/index.js';
+import * as editor from './editor/index.js';
+import * as folder from './folder/index.js';
 import { installExternalLinks } from './host/index.js';
 import { message, pageI18n, startPageTranslation } from './i18n/index.js';
-import {
-  appState, currentView, fillAboutPage, insertLanguageChoice, installChangeLoop, installMoreMenu, installNavigation,
-  onRestart, onStateChanged, onViewShown, refreshState, renderAll, restartPage, restoreDriveSession, showView,
-} from './shell/index.js';
+import * as maps from './maps/index.js';
+import * as overview from './overview/index.js';
+import { PAGE_EVENTS, START_MARKS } from './page-events.js';
 import { logText } from './records/index.js';
-import { installMaps, relabelMaps, renderMap } from './maps/index.js';
-import { installOverview, relabelOverview } from './overview/index.js';
-import { installSettings, loadSettingsUI, onSettingsSaved, relabelSettings } from './settings/index.js';
+import * as settings from './settings/index.js';
+import {
+  appState, currentView, drawPageFrame, insertLanguageChoice, installChangeLoop, installMoreMenu, installNavigation, onRestart,
+  onStateChanged, refreshState, renderAll, restartPage, restoreDriveSession, showView,
+} from './shell/index.js';
 import { announceDbReady, closeDatabase, initDB } from './store/index.js';
 import { setStatus } from './ui/index.js';
-import { PAGE_EVENTS, START_MARKS } from './page-events.js';
+
+// The features, each with what it needs of { views, install, relabel, load, started }: views
+// maps a view's name to its markup; load runs at every (re)start once the store is open (or could
+// not be), started when the page is drawn. The name is for the log.
+const FEATURES = [
+  ['Übersicht', overview], ['Editor', editor], ['Karte', maps], ['Optionen', settings], ['Info', about], ['Geräteordner', folder],
+];
 
 let translator = null;
 
@@ -62,7 +68,7 @@ async function loadAll() {
   appState.storeFailure = null;
   await restoreDriveSession();
   try {
-    await loadFolderPrimary();
+    await folder.loadFolderPrimary();
     await initDB();
   } catch (error) {
     showStoreFailure(error);
@@ -75,11 +81,9 @@ async function loadAll() {
     await step('Daten konnten nicht geladen werden', refreshState);
   }
   await renderAll();
-  fillManualForm();
-  if (ready) await step('Optionen konnten nicht geladen werden', loadSettingsUI);
-  fillAboutPage();
-  await step('Geräteordner', renderFolderBox);
-  await step('Schreibhinweis', updateWriteBanner);
+  for (const [name, feature] of FEATURES) {
+    if (feature.load) await step(`${name} konnte nicht geladen werden`, () => feature.load({ ready }));
+  }
   return ready;
 }
 
@@ -88,27 +92,29 @@ async function restart() {
   await closeDatabase();
   translator.translateNow();
   labelControls();
-  relabelOverview();
-  relabelEditing();
-  relabelSettings();
-  relabelMaps();
+  for (const [, feature] of FEATURES) feature.relabel?.();
   document.getElementById('language-choice')?.remove();
   insertLanguageChoice(pageI18n());
   const ready = await loadAll();
   showView('dashboard');
-  if (ready) await runFolderStartChecks();
+  await started(ready);
   document.documentElement.dataset.ready = 'true';
 }
 
+async function started(ready) {
+  for (const [name, feature] of FEATURES) {
+    if (feature.started) await step(`${name} konnte nicht starten`, () => feature.started({ ready }));
+  }
+}
+
 async function start() {
+  drawPageFrame(Object.assign({}, ...FEATURES.map(([, feature]) => feature.views ?? {})));
   translator = startPageTranslation({ restart: restartPage });
   labelControls();
   installExternalLinks();
-  installOverview();
-  installEditing();
-  installMaps();
-  installSettings();
-  onSettingsSaved(() => renderMap());
+  for (const [, feature] of FEATURES) feature.install?.();
+  // Saved options may change how the map draws.
+  settings.onSettingsSaved(() => maps.renderMap());
   showView('dashboard');
   const menu = { choose: null };
   installMoreMenu({
@@ -118,8 +124,6 @@ async function start() {
   });
   installNavigation({ onMoreChoice: (choose) => { menu.choose = choose; } });
   insertLanguageChoice(pageI18n());
-  installFolderUi();
-  onViewShown('about', () => fillAboutPage());
   onRestart(restart);
 
   const ready = await loadAll();
@@ -134,7 +138,7 @@ async function start() {
   globalThis.addEventListener(PAGE_EVENTS.dataChanged, () => refreshData());
   globalThis.addEventListener(PAGE_EVENTS.sharedCacheChanged, () => refreshData());
 
-  if (ready) await runFolderStartChecks();
+  await started(ready);
   requestAnimationFrame(() => {
     performance.mark(START_MARKS.firstView);
     document.documentElement.dataset.ready = 'true';

@@ -8,11 +8,14 @@ import { createCommonMap } from './common-map.js';
 import { L } from './leaflet.js';
 import { BASEMAP_SOURCE } from './base-layers.js';
 import { createMap, onRelabelMaps, relabelMaps as relabelAllMaps, sourceTiles } from './map-labels.js';
+import { FUND_MAP_VIEW, MAP_VIEW } from './map-views.js';
 import { renderMap, updateMapFinds } from './map-view.js';
 import { createPositionMap, pointFromFields } from './position-map.js';
 import { tileTemplates } from './tile-sources.js';
 
 export { closeMapLightbox, openFundMapLightbox, renderMap };
+
+export const views = { map: MAP_VIEW, 'fund-map': FUND_MAP_VIEW };
 
 const element = (id) => document.getElementById(id);
 let editorMap = null;
@@ -62,12 +65,12 @@ function showManualMap() {
 const labelCloseButton = () => element('fund-map-close').setAttribute('aria-label', message('common.close'));
 
 // After a language switch: every map built so far and the single-find map's close button.
-export function relabelMaps() {
+export function relabel() {
   labelCloseButton();
   relabelAllMaps();
 }
 
-export function installMaps() {
+export function install() {
   labelCloseButton();
   onViewShown('map', () => setTimeout(renderMap, 50));
   onRenderAll(() => renderMap());

@@ -12,9 +12,12 @@ import {
 import {
   installFindList, prepareSearch, renderFunds, resetFundPageAndRender, showChangedFinds,
 } from './overview-list.js';
+import { OVERVIEW_VIEW } from './overview-view.js';
 import { installPinchZoom } from './pinch-zoom.js';
 
-export { labelFilterControls as relabelOverview, renderFunds, resetFundPageAndRender };
+export { labelFilterControls as relabel, renderFunds, resetFundPageAndRender };
+
+export const views = { overview: OVERVIEW_VIEW };
 
 // The context the shared filter gets when a caller names none: the category labels and the
 // overview's Owner and precious-metal choices.
@@ -48,7 +51,7 @@ async function refreshOwners() {
   fillOwnerOptions(appState.owners);
 }
 
-export function installOverview() {
+export function install() {
   installFindList();
   installFilterControls({ onChange: () => resetFundPageAndRender(), refreshOwners });
   document.getElementById('overview-reset').addEventListener('click', () => {

@@ -7,16 +7,24 @@ import { installCategoryManager, renderCategoryManager } from './category-manage
 import { installOwnerManager, renderOwnerManager } from './owner-manager.js';
 import { installSettingsForm, loadSettingsUI, onSettingsSaved, relabelSettingsForm, saveSettingsFromUI } from './settings-form.js';
 import { installStorageIndicator, updateStorageIndicator } from './storage-indicator.js';
+import { SETTINGS_VIEW } from './settings-view.js';
 import { installSymbolPickers } from './symbol-picker.js';
 
 export { loadSettingsUI, onSettingsSaved, renderCategoryManager, renderOwnerManager, saveSettingsFromUI };
+
+export const views = { settings: SETTINGS_VIEW };
+
+// The options are read from the store, when it could be opened.
+export async function load({ ready }) {
+  if (ready) await loadSettingsUI();
+}
 
 function label() {
   const sections = ['settings-form', 'category-manager', 'settings-custom-fields', 'settings-pdf-order', 'owner-manager', 'settings-storage'];
   for (const id of sections) applyLabels(document.getElementById(id));
 }
 
-export function installSettings() {
+export function install() {
   label();
   installSettingsForm();
   installCategoryManager();
@@ -29,7 +37,7 @@ export function installSettings() {
   });
 }
 
-export function relabelSettings() {
+export function relabel() {
   label();
   relabelSettingsForm();
   updateStorageIndicator();

@@ -1,7 +1,6 @@
 // The shell: the shared data and its change loop, navigation between views, the page's restart,
 // and what the views offer each other (card actions, the shared filter) without importing each
 // other.
-export { fillAboutPage } from './about-page.js';
 export {
   appState, applyStoreChanges, changesSettled, findsRevision, fundById, fundPosition, installChangeLoop, onRenderAll,
   onStateChanged, onStateRefreshed, refreshState, renderAll,
@@ -15,3 +14,4 @@ export { errorText, refreshViews, storedText } from './refresh-report.js';
 export { onRestart, restartPage } from './restart.js';
 export { filteredFunds, matchesCurrentFilter, provideSharedFilter } from './shared-filter.js';
 export { isView, VIEWS } from './views.js';
+export { drawPageFrame } from './page-frame.js';
