@@ -22,7 +22,6 @@ try {
     await store.restoreAll({ funds: finds });
     await globalThis.QuarnelRefreshData();
     const painted = () => new Promise((done) => requestAnimationFrame(() => setTimeout(done, 0)));
-    const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
     // The map view itself, from showing the view to the map drawn.
     const start = performance.now();

@@ -32,8 +32,6 @@ async function saveFindWithPicture(page, id) {
   }, id);
 }
 
-const pendingCount = (page) => page.evaluate(async () => (await (await import('/js/folder/storage-meta.js')).pendingChanges()).length);
-
 test('first start, an empty folder, a restart with "Beheben" and an emptied folder', async () => {
   const home = makeHome();
   const folder = join(home, 'Fundordner');

@@ -168,7 +168,7 @@ test('a link under Quarnel/ to a folder outside: nothing is written or deleted t
       await store.waitForPendingFundWrites();});
     assert.deepEqual(snapshot(outside), before.outside, 'nothing was written or deleted outside the folder');
     assert.deepEqual(snapshot(folder), before.inside, 'nothing in the folder was changed either');
-    assert.ok(await storeCall(host.page, async (store) => { return (await import('/js/folder/storage-meta.js')).pendingChanges().then((list) => list.length); }) > 0);
+    assert.ok(await storeCall(host.page, async () => { return (await import('/js/folder/storage-meta.js')).pendingChanges().then((list) => list.length); }) > 0);
 
     // The link replaced by a real folder again: "Beheben" writes what waited.
     rmSync(join(folder, 'Quarnel', 'fund-images'));

@@ -10,7 +10,6 @@ import { freshStore } from '../support/store-env.mjs';
 import { FUNDS, find, folderFinds, fundFiles, readJson, restart, settle, startWithNewFolder } from '../support/folder-fixtures.mjs';
 import * as records from '../../www/js/records/index.js';
 import * as store from '../../www/js/store/index.js';
-import { database, transaction } from '../../www/js/store/db-core.js';
 import * as folder from '../../www/js/folder/folder-primary.js';
 import { writeAllFinds } from '../../www/js/folder/fund-batches.js';
 import { closeMetaForTests, getMeta, pendingChanges } from '../../www/js/folder/storage-meta.js';

@@ -9,7 +9,7 @@ import { FUNDS, find, folderFinds, fundFiles, readJson, restart, settle, startWi
 import * as store from '../../www/js/store/index.js';
 import * as folder from '../../www/js/folder/folder-primary.js';
 import { createImageStore, IMAGE_JOURNAL } from '../../www/js/folder/image-store.js';
-import { closeMetaForTests, pendingChanges } from '../../www/js/folder/storage-meta.js';
+import { pendingChanges } from '../../www/js/folder/storage-meta.js';
 import { utf8Length } from '../../www/js/folder/folder-files.js';
 
 let root;

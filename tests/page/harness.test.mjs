@@ -33,7 +33,7 @@ test('the memory folder behaves like a device folder and injects faults', async 
 
 test('IndexedDB is available with strict durability', async () => {
   const db = await new Promise((done, fail) => {
-    const open = indexedDB.open('quarnel-harness', 1);
+    const open = globalThis.indexedDB.open('quarnel-harness', 1);
     open.onupgradeneeded = () => open.result.createObjectStore('finds', { keyPath: 'id' });
     open.onsuccess = () => done(open.result);
     open.onerror = () => fail(open.error);

@@ -43,7 +43,7 @@ export function recordingHooks(overrides = {}) {
 // Opens a raw database with the given stores at a version, for repair and migration fixtures.
 export function createRawDatabase(name, version, stores, rows = {}) {
   return new Promise((resolve, reject) => {
-    const open = indexedDB.open(name, version);
+    const open = globalThis.indexedDB.open(name, version);
     open.onupgradeneeded = () => {
       for (const [store, keyPath] of Object.entries(stores)) open.result.createObjectStore(store, { keyPath });
     };

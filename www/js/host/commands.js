@@ -1,7 +1,7 @@
 // The one doorway to the desktop host: one function per host command, in the order of the host's
 // command table, and the configuration the host injects. Only this module calls the bridge and
 // reads __QUARNEL_CONFIG__; every failure arrives as an Error with the host's German message.
-import { hasDesktopHost, invokeHost } from './host-bridge.js';
+import { invokeHost } from './host-bridge.js';
 
 export { hasDesktopHost, platformName } from './host-bridge.js';
 

@@ -4,7 +4,7 @@ import {
   assertOwnData, byOrder, canonicalCoinImageId, coinImageRole, findCameraPicture, isAbsent, isCameraPictureOf,
   makeUUID,
 } from '../records/index.js';
-import { database, getAll, getOne, request, transaction } from './db-core.js';
+import { database, getOne, request, transaction } from './db-core.js';
 import { commitJournalled, recordChange } from './change-log.js';
 import { storageHooks } from './storage-hooks.js';
 import { asChange } from './write-gate.js';
