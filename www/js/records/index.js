@@ -1,5 +1,7 @@
 // The ground floor: what a find, a category, an Owner, a Coin type and a picture are, and the
-// rules every part of the page shares about them. Pure: no store, no page, no host.
+// rules every part of the page shares about them: dating, coin data and its field table, precious
+// metal, camera names, the find filter, coordinates, web addresses, the log text of an error.
+// Pure: it imports only i18n/; no store, no page, no host.
 export * from './records.js';
 export * from './dating.js';
 export * from './coin-records.js';
