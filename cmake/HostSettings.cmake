@@ -1,9 +1,13 @@
-# Outside endpoints and the Google client registration are build settings. They are empty by
-# default and belong in the local CMake cache (-D...), never in the repository.
+# Outside endpoints and the Google client registration are build settings. The client registration
+# and the other hosts' addresses are empty by default and belong in the local CMake cache (-D...),
+# never in the repository; Google's public endpoints are the defaults of the Google settings.
 set(QUARNEL_OAUTH_CLIENT_ID "" CACHE STRING "Google OAuth desktop client id")
 set(QUARNEL_OAUTH_CLIENT_SECRET "" CACHE STRING "Google OAuth desktop client secret")
-set(QUARNEL_OAUTH_AUTH_ENDPOINT "" CACHE STRING "OAuth authorization endpoint (https://…/o/oauth2/v2/auth)")
-set(QUARNEL_OAUTH_TOKEN_ENDPOINT "" CACHE STRING "OAuth token endpoint (https://…/token)")
+set(QUARNEL_OAUTH_AUTH_ENDPOINT "https://accounts.google.com/o/oauth2/v2/auth" CACHE STRING "OAuth authorization endpoint")
+set(QUARNEL_OAUTH_TOKEN_ENDPOINT "https://oauth2.googleapis.com/token" CACHE STRING "OAuth token endpoint")
+# Scheme and host of the Google APIs the page calls (the paths are fixed by the page).
+set(QUARNEL_GOOGLE_API_BASE "https://www.googleapis.com" CACHE STRING "Base of the Google Drive API and its uploads")
+set(QUARNEL_SHEETS_API_BASE "https://sheets.googleapis.com" CACHE STRING "Base of the Google Sheets API")
 set(QUARNEL_GEOPORTAL_HOST "" CACHE STRING "Host name of the state geoportal of Hessen")
 set(QUARNEL_VENDOR_BASE "" CACHE STRING "Scheme, host and port of the vendor's web host")
 set(QUARNEL_WEBSITE_URL "" CACHE STRING "The project's web site, linked from the about page")

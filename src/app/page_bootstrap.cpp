@@ -121,6 +121,8 @@ QJsonObject pageConfiguration(const HostSettings &settings)
         {QStringLiteral("hostVersion"), QString::fromLatin1(identity::kHostVersion)},
         {QStringLiteral("geoportalHost"), settings.geoportalHost},
         {QStringLiteral("websiteUrl"), settings.websiteUrl},
+        {QStringLiteral("googleApiBase"), settings.googleApiBase},
+        {QStringLiteral("sheetsApiBase"), settings.sheetsApiBase},
         {QStringLiteral("tiles"),
          QJsonObject{
              {QStringLiteral("osm"), settings.tilesOsm},

@@ -80,6 +80,10 @@ HostSettings HostSettings::fromBuildAndEnvironment(QStringList *warnings)
     // Trusted for loopback hosts only (see fetchHttp), so it cannot vouch for a real service.
     settings.extraCaFile = qEnvironmentVariable("QUARNEL_TEST_CA");
     settings.websiteUrl = buildValue(build::kWebsiteUrl);
+    settings.googleApiBase =
+        loopbackOverride("QUARNEL_GOOGLE_API_BASE", buildValue(build::kGoogleApiBase), true, warnings);
+    settings.sheetsApiBase =
+        loopbackOverride("QUARNEL_SHEETS_API_BASE", buildValue(build::kSheetsApiBase), true, warnings);
     settings.tilesOsm = loopbackOverride("QUARNEL_TILES_OSM", buildValue(build::kTilesOsm), true, warnings);
     settings.tilesBasemap = loopbackOverride("QUARNEL_TILES_BASEMAP", buildValue(build::kTilesBasemap), true, warnings);
     settings.tilesEsri = loopbackOverride("QUARNEL_TILES_ESRI", buildValue(build::kTilesEsri), true, warnings);

@@ -18,6 +18,9 @@ struct HostSettings
     QUrl vendorBase;        // scheme, host and port of the vendor's web host
     QString extraCaFile;    // PEM certificates trusted besides the system's, for loopback hosts only
     QString websiteUrl;     // the project's web site, linked from the about page
+    // Scheme and host of the Google APIs the page calls: Drive (with its uploads) and Sheets.
+    QString googleApiBase;
+    QString sheetsApiBase;
     // Map tile services: scheme and host (OSM with {s}), and the imagery key (empty: no imagery).
     QString tilesOsm;
     QString tilesBasemap;

@@ -19,7 +19,11 @@ describe('command bridge', () => {
     assert.equal(seen.about, 'Quarnel 4.2.28 · Desktop-Host verbunden');
     assert.equal(seen.invoke, 'function');
     const { tiles, ...rest } = seen.config;
-    assert.deepEqual(rest, { geoportalHost: '', hostVersion: '4.2.28', productName: 'Quarnel', websiteUrl: '' });
+    // The launcher points Google's APIs at a closed loopback port.
+    assert.deepEqual(rest, {
+      geoportalHost: '', googleApiBase: 'http://127.0.0.1:9', hostVersion: '4.2.28', productName: 'Quarnel',
+      sheetsApiBase: 'http://127.0.0.1:9', websiteUrl: '',
+    });
     assert.deepEqual(Object.keys(tiles).sort(), ['basemap', 'esri', 'esriKey', 'osm', 'reliefDe']);
     assert.equal(seen.frozen, true);
   });

@@ -1,5 +1,6 @@
 #include "core/host_settings.h"
 
+#include "app/page_bootstrap.h"
 #include "qt_printers.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +26,8 @@ TEST(HostSettings, OnlyLoopbackOverridesAreTaken)
     EXPECT_EQ(settings.tokenEndpoint, QUrl(QStringLiteral("http://127.0.0.1:9000/token")));
     EXPECT_EQ(settings.geoportalHost, QStringLiteral("localhost"));
     EXPECT_EQ(settings.oauthClientId, QString()) << "a client override needs both sign-in endpoints on loopback";
-    EXPECT_EQ(settings.authEndpoint.host(), QString()) << "a non-loopback override keeps the (empty) build value";
+    EXPECT_EQ(settings.authEndpoint, QUrl(QStringLiteral("https://accounts.google.com/o/oauth2/v2/auth")))
+        << "a non-loopback override keeps the build value";
     EXPECT_EQ(settings.vendorBase.host(), QString());
     EXPECT_EQ(settings.tilesBasemap, QStringLiteral("http://127.0.0.1:9100"));
     EXPECT_FALSE(settings.tilesOsm.contains(QStringLiteral("example.org")))
@@ -92,4 +94,82 @@ TEST(HostSettings, ClientRegistrationOverridesNeedLoopbackSignInEndpoints)
             EXPECT_TRUE(warnings.filter(QStringLiteral("QUARNEL_OAUTH_CLIENT_SECRET ignoriert")).size() == 1) << label;
         }
     }
+}
+
+// A build without its own settings signs in with Google itself and calls Google's APIs. A build
+// folder configured before these defaults keeps its cached values until they are dropped with
+// cmake -U 'QUARNEL_OAUTH_*_ENDPOINT'.
+TEST(HostSettings, GoogleEndpointsAreTheDefaults)
+{
+    for (const char *name : {"QUARNEL_OAUTH_AUTH_ENDPOINT", "QUARNEL_OAUTH_TOKEN_ENDPOINT", "QUARNEL_GOOGLE_API_BASE",
+                             "QUARNEL_SHEETS_API_BASE"})
+        qunsetenv(name);
+    const HostSettings settings = HostSettings::fromBuildAndEnvironment(nullptr);
+    EXPECT_EQ(settings.authEndpoint, QUrl(QStringLiteral("https://accounts.google.com/o/oauth2/v2/auth")));
+    EXPECT_EQ(settings.tokenEndpoint, QUrl(QStringLiteral("https://oauth2.googleapis.com/token")));
+    EXPECT_EQ(settings.googleApiBase, QStringLiteral("https://www.googleapis.com"));
+    EXPECT_EQ(settings.sheetsApiBase, QStringLiteral("https://sheets.googleapis.com"));
+}
+
+// The Drive and Sheets bases reach the page as they are taken; an override moves only its own
+// base, and only to a loopback stand-in.
+TEST(HostSettings, GoogleApiBasesTakeOnlyLoopbackOverrides)
+{
+    const struct
+    {
+        const char *variable;
+        QString HostSettings::*field;
+        const char *configKey;
+    } bases[] = {
+        {"QUARNEL_GOOGLE_API_BASE", &HostSettings::googleApiBase, "googleApiBase"},
+        {"QUARNEL_SHEETS_API_BASE", &HostSettings::sheetsApiBase, "sheetsApiBase"},
+    };
+    const struct
+    {
+        const char *value;  // nullptr: not set
+        bool taken;
+    } overrides[] = {
+        {nullptr, false},
+        {"http://127.0.0.1:9400", true},
+        {"http://localhost:9400", true},
+        {"http://[::1]:9400", true},
+        {"https://www.googleapis.example", false},
+        {"http://10.0.0.1:9400", false},
+        {"http://127.0.0.1.example.org", false},
+        {"http://127.0.0.1@googleapis.example", false},
+    };
+    const auto unsetAll = [&] {
+        for (const auto &base : bases)
+            qunsetenv(base.variable);
+    };
+    unsetAll();
+    const HostSettings builtIn = HostSettings::fromBuildAndEnvironment(nullptr);
+    for (const auto &base : bases) {
+        for (const auto &o : overrides) {
+            unsetAll();
+            if (o.value)
+                qputenv(base.variable, o.value);
+            const std::string label = std::string(base.variable) + "=" + (o.value ? o.value : "-");
+            QStringList warnings;
+            const HostSettings settings = HostSettings::fromBuildAndEnvironment(&warnings);
+            const QString expected = o.taken ? QString::fromLatin1(o.value) : builtIn.*base.field;
+            EXPECT_EQ(settings.*base.field, expected) << label;
+            const QJsonObject config = pageConfiguration(settings);
+            for (const auto &each : bases)
+                EXPECT_EQ(config.value(QLatin1String(each.configKey)).toString(), settings.*each.field) << label;
+            for (const auto &other : bases) {
+                if (other.field != base.field)
+                    EXPECT_EQ(settings.*other.field, builtIn.*other.field) << label;
+            }
+            if (o.value && !o.taken) {
+                ASSERT_EQ(warnings.size(), 1) << label;
+                EXPECT_TRUE(warnings.at(0).startsWith(QStringLiteral("%1 ignoriert: nur Loopback-Adressen sind erlaubt")
+                                                          .arg(QLatin1String(base.variable))))
+                    << warnings.at(0).toStdString();
+            } else {
+                EXPECT_TRUE(warnings.isEmpty()) << label;
+            }
+        }
+    }
+    unsetAll();
 }

@@ -115,12 +115,17 @@ export async function launchHost({ home = makeHome(), env = {}, folder = true } 
       QTWEBENGINE_DISABLE_SANDBOX: '1',
       QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`,
       // The web view prefers the system language; tests start from German, as the page is written.
-      // Map tiles go nowhere unless a test starts its tile stand-in: no test reaches the internet.
+      // Map tiles, the Google sign-in and Google's APIs go to a closed port unless a test starts
+      // its stand-in and passes its addresses: no test reaches the internet.
       QUARNEL_TILES_OSM: 'http://127.0.0.1:9',
       QUARNEL_TILES_BASEMAP: 'http://127.0.0.1:9',
       QUARNEL_TILES_ESRI: 'http://127.0.0.1:9',
       QUARNEL_TILES_ESRI_KEY: '',
       QUARNEL_TILES_RELIEF_DE: 'http://127.0.0.1:9',
+      QUARNEL_OAUTH_AUTH_ENDPOINT: 'http://127.0.0.1:9/o/oauth2/v2/auth',
+      QUARNEL_OAUTH_TOKEN_ENDPOINT: 'http://127.0.0.1:9/token',
+      QUARNEL_GOOGLE_API_BASE: 'http://127.0.0.1:9',
+      QUARNEL_SHEETS_API_BASE: 'http://127.0.0.1:9',
       LANG: 'de_DE.UTF-8',
       LANGUAGE: 'de',
       ...(folder ? { QUARNEL_PICK_PATH: pickPath } : {}),
