@@ -11,6 +11,15 @@ export function hostConfig() {
   return globalThis.__QUARNEL_CONFIG__ || Object.freeze({});
 }
 
+// Scheme, host and port of Google's Drive API (with its uploads) and of the Sheets API, ready for a
+// path to follow. The page knows no address of its own: without the host both are empty, so a
+// test that forgot its stand-in fails instead of reaching Google.
+export function googleApiBases() {
+  const config = hostConfig();
+  const base = (value) => (typeof value === 'string' ? value.trim().replace(/\/+$/, '') : '');
+  return Object.freeze({ drive: base(config.googleApiBase), sheets: base(config.sheetsApiBase) });
+}
+
 // Google sign-in (clientId null: the built-in one).
 export const googleOauthConfig = () => invokeHost('google_oauth_config');
 export const googleOauthLogin = ({ clientId = null, language }) => invokeHost('google_oauth_login', { clientId, language });
