@@ -17,6 +17,21 @@ export const PAGE_EVENTS = Object.freeze({
   imageReadDiagnostic: 'quarnel:image-read-diagnostic',
   // A write to Google Drive as the data store failed; busy buttons give their controls back.
   driveMasterError: 'quarnel:drive-master-error',
+  // The Google session (drive/) signed in or restored and bound the Quarnel folder (detail:
+  // profile null, folder, restored); read by the Drive master's start, its reconnect and the
+  // settings' Google Drive box.
+  driveConnected: 'quarnel:drive-connected',
+  // The Google session's sign-in or automatic restore failed (detail: message, and manual or
+  // restore true); read by the Drive master's start and its reconnect notice.
+  driveAuthFailed: 'quarnel:drive-auth-failed',
+  // The Google session signed out (empty detail); read by the settings' Google Drive box.
+  driveDisconnected: 'quarnel:drive-disconnected',
+  // The Drive master started without a usable Drive, or a reconnect could not rebuild the working
+  // cache (detail: reason); sent by the Drive master's start, read by its reconnect notice.
+  driveUnavailable: 'quarnel:drive-unavailable',
+  // The working cache was rebuilt after a reconnect (detail: the rebuild's result); sent by the
+  // Drive master's start, read by the reconnect notice and the overview.
+  driveReconnectedReady: 'quarnel:drive-reconnected-ready',
   // Sent by the HOST when the user asks to reload (F5, Ctrl+R): the page starts anew in place.
   reloadRequested: 'quarnel:reload-requested',
   // On a status line element, not the window: its text or state changed (ui/status-line.js);
