@@ -265,6 +265,18 @@ test('the token goes to the two Google addresses only', async () => {
   await h.session.request(`${SHEETS}/v4/spreadsheets/s`);
   await assert.rejects(h.session.request('http://127.0.0.1:7/drive/v3/files'), /wurde nicht gesendet/);
   assert.deepEqual(h.requests.map((r) => r.url.port), ['8']);
+
+  // Without the host's addresses nothing leaves the page.
+  let sent = 0;
+  const bare = createDriveSession({
+    host: { googleOauthRestore: async () => ({ accessToken: 't' }) }, storage: new MemoryStorage(), bases: { drive: '', sheets: '' },
+    fetch: async () => {
+      sent += 1;
+      return json(200, {});
+    },
+  });
+  await assert.rejects(bare.request(`${bare.bases.drive}/drive/v3/files`), /wurde nicht gesendet/);
+  assert.equal(sent, 0);
 });
 
 test('busy answers are repeated with growing waits within a minute; nothing else is', async () => {

@@ -1,12 +1,13 @@
 // Google Drive for the rest of the page: the one session of this page, made on first use with the
-// real host, fetch, localStorage and the API addresses the host configured.
+// real host, fetch, localStorage and the API addresses the host configured (none without the host:
+// then nothing is sent).
 import {
   googleOauthConfig, googleOauthLogin, googleOauthLogout, googleOauthPickSharedFile, googleOauthRestore,
-  hasDesktopHost, hostConfig,
+  googleApiBases, hasDesktopHost,
 } from '../host/index.js';
 import { pageI18n } from '../i18n/index.js';
 import { isDriveMaster } from '../store/index.js';
-import { createDriveSession, DEFAULT_BASES } from './session.js';
+import { createDriveSession } from './session.js';
 
 export { GoogleHttpError } from './google-request.js';
 export { driveQueryValue, FOLDER_MIME, ROOT_FOLDER_NAME, STATE_FILE_NAME } from './root-binding.js';
@@ -19,10 +20,7 @@ export function driveSession() {
     host: { googleOauthConfig, googleOauthLogin, googleOauthRestore, googleOauthLogout, googleOauthPickSharedFile },
     fetch: (...args) => globalThis.fetch(...args),
     storage: globalThis.localStorage,
-    bases: {
-      drive: hostConfig().googleApiBase || DEFAULT_BASES.drive,
-      sheets: hostConfig().sheetsApiBase || DEFAULT_BASES.sheets,
-    },
+    bases: googleApiBases(),
     dispatch: (name, detail) => globalThis.dispatchEvent(new CustomEvent(name, { detail })),
     language: () => pageI18n().currentLanguage(),
     hasHost: hasDesktopHost,

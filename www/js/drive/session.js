@@ -9,7 +9,8 @@ import { createSignIn } from './sign-in.js';
 
 export const DEFAULT_BASES = Object.freeze({ drive: 'https://www.googleapis.com', sheets: 'https://sheets.googleapis.com' });
 
-const trimBase = (base, fallback) => String(base || fallback).replace(/\/+$/, '');
+// An address left out is Google's own; one given empty stays empty, so nothing is sent.
+const trimBase = (base, fallback) => String(base ?? fallback).trim().replace(/\/+$/, '');
 
 const wait = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
