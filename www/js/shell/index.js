@@ -5,7 +5,7 @@ export {
   appState, applyStoreChanges, changesSettled, findsRevision, fundById, fundPosition, installChangeLoop, onRenderAll,
   onStateChanged, onStateRefreshed, refreshState, renderAll,
 } from './app-state.js';
-export { restoreDriveSession } from './drive-start.js';
+export { provideDriveSession, restoreDriveSession } from './drive-start.js';
 export { findAction, hasFindAction, onFindAction } from './find-actions.js';
 export { insertLanguageChoice } from './language-choice.js';
 export { installMoreMenu } from './more-menu.js';

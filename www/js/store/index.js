@@ -10,7 +10,8 @@ export {
   countRows, putRows, readRow, readRows, readRowsWithSyncState, readStores, readWorkingSyncState, replaceDataSet,
   replaceRowIfUnchanged, resetWorkingCopy,
 } from './working-copy.js';
-export { replacingAll } from './write-gate.js';
+export { changesRefused, refuseChanges, replacingAll } from './write-gate.js';
+export { hideUnverifiedCache, UNVERIFIED_STORES } from './unverified-cache.js';
 export * from './db.js';
 export * from './db-images.js';
 export * from './db-bulk.js';

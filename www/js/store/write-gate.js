@@ -5,10 +5,23 @@
 let inFlight = 0;
 let idle = [];
 let replacement = null;
+// Set by a storage mode whose primary copy cannot take changes now (Google Drive as the data
+// store without a proven working cache): every change is refused before it touches the working
+// copy, so nothing is shown as saved that the primary copy never got.
+let refusal = '';
+
+// reason: the German text every change fails with; empty lets changes through again.
+export function refuseChanges(reason) {
+  refusal = String(reason ?? '');
+}
+
+export const changesRefused = () => refusal;
 
 // Runs one change of the store (its transaction, journal entry and hand-on).
 export async function change(work) {
+  if (refusal) throw new Error(refusal);
   while (replacement) await replacement.catch(() => {});
+  if (refusal) throw new Error(refusal);
   inFlight += 1;
   try {
     return await work();
