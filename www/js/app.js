@@ -1,6 +1,7 @@
 // The application: translation, the store, the shared data and the features, started in order.
 // The page is never reloaded: operations that replace much data restart it in place.
 import * as about from './about/index.js';
+import * as drive from './drive/index.js';
 import * as editor from './editor/index.js';
 import * as folder from './folder/index.js';
 import { installExternalLinks } from './host/index.js';
@@ -22,6 +23,7 @@ import { setStatus } from './ui/index.js';
 // not be), started when the page is drawn. The name is for the log.
 const FEATURES = [
   ['Übersicht', overview], ['Editor', editor], ['Karte', maps], ['Optionen', settings], ['Info', about], ['Geräteordner', folder],
+  ['Google Drive', drive],
 ];
 
 let translator = null;

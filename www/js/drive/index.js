@@ -1,13 +1,19 @@
 // Google Drive for the rest of the page: the one session of this page, made on first use with the
 // real host, fetch, localStorage and the API addresses the host configured (none without the host:
-// then nothing is sent).
+// then nothing is sent); and its place in the page: the storage-mode field, the Google Drive box
+// of the settings, the restore at start and the reconnect notice.
 import {
   googleOauthConfig, googleOauthLogin, googleOauthLogout, googleOauthPickSharedFile, googleOauthRestore,
   googleApiBases, hasDesktopHost,
 } from '../host/index.js';
 import { pageI18n } from '../i18n/index.js';
+import { PAGE_EVENTS } from '../page-events.js';
+import { onViewShown, provideDriveSession, renderAll } from '../shell/index.js';
 import { isDriveMaster } from '../store/index.js';
+import { drawDriveBox, fillSetup, refreshDriveBox, relabelDriveBox } from './drive-box.js';
+import { removeReconnectNotice, showReconnectNotice, updateReconnectNotice } from './reconnect-notice.js';
 import { createDriveSession } from './session.js';
+import { installStorageField, renderStorageField, storageStatusLine } from './storage-field.js';
 
 export { GoogleHttpError } from './google-request.js';
 export { driveQueryValue, FOLDER_MIME, ROOT_FOLDER_NAME, STATE_FILE_NAME } from './root-binding.js';
@@ -43,3 +49,69 @@ export const driveOauthConfig = () => driveSession().oauthConfig();
 export const driveStoredSetup = () => driveSession().storedSetup();
 export const driveStatus = () => driveSession().status();
 export const onDriveStatus = (listener) => driveSession().subscribe(listener);
+
+// Whether the start's restore has settled: until then the box says the state is being checked.
+let restoreSettled = false;
+
+function restoreOnce() {
+  return restoreDriveForStartup().finally(() => {
+    restoreSettled = true;
+    refresh();
+  });
+}
+
+// What the Google Drive box uses of the session.
+const boxDrive = {
+  connection: getConnection,
+  config: driveOauthConfig,
+  status: driveStatus,
+  storedSetup: driveStoredSetup,
+  checked: () => restoreSettled,
+  authorize: authorizeDrive,
+  logout: logoutDrive,
+  resetBinding: resetDriveFolderBinding,
+};
+
+const connected = () => getConnection().connected;
+const noticeContext = { driveMaster: isDriveMaster, connected };
+
+// The field, and with the host the box right under it.
+function refresh() {
+  renderStorageField({ connected: connected() });
+  if (!hasDesktopHost()) return;
+  drawDriveBox(boxDrive, storageStatusLine());
+  refreshDriveBox(boxDrive).catch((error) => console.error('[Drive] Einstellungen konnten nicht gezeigt werden:', error?.message ?? String(error)));
+}
+
+export function install() {
+  provideDriveSession({ restore: restoreOnce, connected });
+  installStorageField({ connected });
+  refresh();
+  onDriveStatus(refresh);
+  onViewShown('settings', refresh);
+  for (const name of [PAGE_EVENTS.driveConnected, PAGE_EVENTS.driveDisconnected, PAGE_EVENTS.dbReady]) globalThis.addEventListener(name, refresh);
+  for (const name of [PAGE_EVENTS.driveAuthFailed, PAGE_EVENTS.driveUnavailable]) {
+    globalThis.addEventListener(name, () => showReconnectNotice(noticeContext));
+  }
+  globalThis.addEventListener(PAGE_EVENTS.driveConnected, removeReconnectNotice);
+  globalThis.addEventListener(PAGE_EVENTS.driveReconnectedReady, () => setTimeout(() => {
+    if (!isDriveMaster() || !connected()) return;
+    removeReconnectNotice();
+    renderAll().catch((error) => console.error('[Drive] Übersicht konnte nicht neu gezeigt werden:', error?.message ?? String(error)));
+  }, 50));
+}
+
+export function relabel() {
+  relabelDriveBox();
+  refresh();
+}
+
+// At every (re)start: the field for the mode now in use, the advanced fields from what is stored.
+export function load() {
+  fillSetup(boxDrive);
+  refresh();
+}
+
+export function started() {
+  updateReconnectNotice(noticeContext);
+}

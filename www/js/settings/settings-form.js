@@ -2,7 +2,7 @@
 // unless asked for), and "Optionen speichern".
 import { message } from '../i18n/index.js';
 import { appState } from '../shell/index.js';
-import { getSettings, getStorageMaster, saveSettings } from '../store/index.js';
+import { getSettings, saveSettings } from '../store/index.js';
 import { escapeHtml, fillSelect, runBusy, setStatus } from '../ui/index.js';
 import {
   CUSTOM, edgeToSave, QUALITY_CHOICES, savedMessage, SIZE_CHOICES, sizeChoiceOf, sizeEstimate,
@@ -22,7 +22,6 @@ function fillChoices() {
     [CUSTOM, message('settings.sizeCustom')],
   ]);
   fillSelect(element('settings-quality'), QUALITY_CHOICES.map((quality) => [String(quality), `${Math.round(quality * 100)} %`]));
-  fillSelect(element('settings-storage-mode'), [['local', message('settings.localOnly')]]);
 }
 
 function chosenEdge() {
@@ -55,7 +54,6 @@ export async function loadSettingsUI() {
   element('settings-size').value = choice;
   element('settings-custom').value = custom || '2000';
   element('settings-quality').value = QUALITY_CHOICES.includes(Number(settings.jpegQuality)) ? String(Number(settings.jpegQuality)) : '0.88';
-  element('settings-storage-mode').value = getStorageMaster() === 'drive' ? 'drive' : 'local';
   element('settings-numista-key').value = settings.numistaApiKey ?? '';
   showKey(false);
   setStatus(element('settings-status'), '');

@@ -1,4 +1,5 @@
-// The settings' markup: the options form, categories, Owners and the storage box.
+// The settings' markup: the options form, categories, Owners and the storage section (its
+// storage-mode field is filled by the Google Drive feature, whose box follows it).
 // Texts in it are the German defaults; the page's translation replaces them.
 
 export const SETTINGS_VIEW = `
@@ -53,7 +54,6 @@ export const SETTINGS_VIEW = `
   <section class="settings__section" id="settings-storage" data-i18n-skip>
     <h3 id="settings-storage-heading" data-label="ui.fa6eca561be4b199"></h3>
     <label><span data-label="settings.storageMode"></span><select id="settings-storage-mode"></select></label>
-    <p class="editor__note" data-label="settings.driveLater"></p>
   </section>
 </section>
 `;
