@@ -38,18 +38,21 @@ function showStatus({ lines, tone }) {
 //   authorize(typed), logout(), resetBinding() }; after: the element the box follows.
 export function drawDriveBox(drive, after) {
   let box = byId(BOX_ID);
+  if (!after) return box;
+  // Kept right under the field, also when other boxes are added after it.
   if (!box) {
     box = document.createElement('section');
     box.className = 'folder-box drive-box';
     box.id = BOX_ID;
     box.innerHTML = MARKUP;
+    after.after(box);
     applyLabels(box);
     wire(drive);
     fillSetup(drive);
     showStatus(drive.status());
+  } else if (after.nextElementSibling !== box) {
+    after.after(box);
   }
-  // Kept right under the field, also when other boxes are added after it.
-  if (after && after.nextElementSibling !== box) after.after(box);
   return box;
 }
 
