@@ -203,6 +203,25 @@ describe('a build with its client id', () => {
     assert.deepEqual(await addOwner(page, 'Hof Berg'), { text: REFUSED, state: 'error' });
   });
 
+  test('a restore that hangs lets the start end usable after the wait, with the notice until Google answers', async () => {
+    await host.stop();
+    const held = google.faults.hold({ op: 'oauth.token' });
+    try {
+      host = watchRequests(await launchHost({ home, env: environment(home) }), seen);
+      const { page } = host;
+      assert.equal(await page.$eval('#drive-reconnect-notice', (box) => box.textContent), NOTICE);
+      assert.equal(await findCount(page), 0);
+      await openSettings(page);
+      assert.equal((await view(page)).status, 'Google Drive wird automatisch verbunden …');
+      held.release();
+      await waitForText(page, 'drive-status', 'Automatisch mit Google Drive verbunden');
+      assert.equal(await page.$('#drive-reconnect-notice'), null);
+      assert.equal((await view(page)).fieldStatus, DRIVE_STATUS);
+    } finally {
+      held.release();
+    }
+  });
+
   test('back to the local data set, where changes are kept again', async () => {
     const { page } = host;
     const step = await chooseMode(page, 'local', true);
