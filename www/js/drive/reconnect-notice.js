@@ -28,8 +28,9 @@ export function removeReconnectNotice() {
   document.getElementById(NOTICE_ID)?.remove();
 }
 
-// Once the page is drawn: shown exactly while Google is the data store and not connected.
+// Once the page is drawn: shown exactly while Google is the data store and not connected, drawn
+// anew so that it speaks the language of this start.
 export function updateReconnectNotice(context) {
-  if (context.driveMaster() && !context.connected()) showReconnectNotice(context);
-  else removeReconnectNotice();
+  removeReconnectNotice();
+  showReconnectNotice(context);
 }
