@@ -11,11 +11,13 @@ export const PAGE_EVENTS = Object.freeze({
   dataChanged: 'quarnel:data-changed',
   // Received shared finds changed: the page reads everything again (app.js).
   sharedCacheChanged: 'quarnel:shared-cache-changed',
-  // The user switched the data store; read by the storage indicator in the settings.
+  // The user switched the data store (sent by the storage-mode field, drive/); read by the storage
+  // indicator in the header and the field itself.
   storageMasterChanged: 'quarnel:storage-master-changed',
   // A picture without readable data was drawn (detail: what was tried); sent by pictures/.
   imageReadDiagnostic: 'quarnel:image-read-diagnostic',
-  // A write to Google Drive as the data store failed; busy buttons give their controls back.
+  // A write to Google Drive as the data store failed; busy buttons give their controls back, the
+  // storage-mode field shows "Google-Schreibfehler: …".
   driveMasterError: 'quarnel:drive-master-error',
   // The Google session (drive/) signed in or restored and bound the Quarnel folder (detail:
   // profile null, folder, restored); read by the Drive master's start, its reconnect and the
