@@ -44,8 +44,14 @@ export const PAGE_EVENTS = Object.freeze({
 // The events the host sends into the page.
 export const HOST_EVENTS = Object.freeze([PAGE_EVENTS.reloadRequested]);
 
-// Performance marks of the start, read by bench/startup.mjs.
-export const START_MARKS = Object.freeze({ dbReady: 'quarnel:db-ready', firstView: 'quarnel:first-view' });
+// Performance marks of the start: the store ready and the first view, read by bench/startup.mjs;
+// the silent Google restore called and its connection made, read by bench/drive-connect.mjs.
+export const START_MARKS = Object.freeze({
+  dbReady: 'quarnel:db-ready',
+  firstView: 'quarnel:first-view',
+  driveRestoreStart: 'quarnel:drive-restore-start',
+  driveRestored: 'quarnel:drive-connected',
+});
 
 // Names on the window, with who puts them there and who reads them.
 export const WINDOW_NAMES = Object.freeze({

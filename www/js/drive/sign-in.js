@@ -2,7 +2,7 @@
 // told on the status line, the page told by events. Also the sign-out, the reset of the folder
 // binding, the one automatic restore of a page's life and the pick of a shared file.
 import { message } from '../i18n/index.js';
-import { PAGE_EVENTS } from '../page-events.js';
+import { PAGE_EVENTS, START_MARKS } from '../page-events.js';
 import { BINDING_NOTES } from './root-binding.js';
 
 // A host message in the user's language (the host speaks German).
@@ -30,6 +30,7 @@ export function createSignIn(context) {
     // The host could not keep the sign-in (no keyring): it lasts until the program ends.
     if (reply?.stored === false) lines.push(message('drive.status.notKept'));
     report(lines, 'ok');
+    if (restored) globalThis.performance?.mark(START_MARKS.driveRestored);
     dispatch(PAGE_EVENTS.driveConnected, { profile: null, folder, restored });
     return state.connection();
   }
@@ -100,6 +101,7 @@ export function createSignIn(context) {
         report([message('drive.status.localActive')], 'neutral');
         return false;
       }
+      globalThis.performance?.mark(START_MARKS.driveRestoreStart);
       const { configured } = await config();
       const clientId = configured ? null : state.storedClientId();
       if (!configured && !clientId) {
