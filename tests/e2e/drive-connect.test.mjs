@@ -3,15 +3,12 @@
 // stand-in, the consent page its stand-in browser; runs inside a private Secret Service
 // (with-keyring.sh), so that the host keeps the sign-in between two starts.
 import assert from 'node:assert/strict';
-import { join } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { writeFileSync } from 'node:fs';
 import { after, before, describe, test } from 'node:test';
 import { startGoogleStandIn } from '../fakes/google-stand-in.mjs';
+import { chooseMode, connectDrive, googleEnvironment, openSettings, startedWith, waitForText } from '../support/drive-steps.mjs';
 import { launchHost, makeHome, removeHome } from '../support/host-launcher.mjs';
 import { press } from '../support/page-actions.mjs';
 
-const CONSENT_BROWSER = fileURLToPath(new URL('../fakes/consent-browser.mjs', import.meta.url));
 const REFUSED = 'Google Drive ist nicht verbunden. Änderung wurde nicht dauerhaft gespeichert.';
 const NOTICE = 'Google Drive ist nicht verbunden.Bitte im Menü unter Speicher Google Drive neu verbinden. Danach wird die Übersicht automatisch neu geladen.';
 const LOCAL_STATUS = 'Lokaler Gerätespeicher ist der aktive eigenständige Datenbestand. Google-Daten werden nicht verwendet.';
@@ -25,11 +22,7 @@ after(async () => {
   await google?.close();
 });
 
-// The host's environment: Google and the consent page as stand-ins, granting every consent.
-function environment(home, extra = {}) {
-  writeFileSync(join(home, 'plan.json'), JSON.stringify({ record: join(home, 'consent.log'), mode: 'grant' }));
-  return { ...google.env(), QUARNEL_BROWSER: CONSENT_BROWSER, QUARNEL_CONSENT_PLAN: join(home, 'plan.json'), ...extra };
-}
+const environment = (home, extra) => googleEnvironment(google, home, extra);
 
 // Every address the page asks for, to show that nothing leaves the machine.
 function watchRequests(host, seen) {
@@ -40,12 +33,6 @@ function watchRequests(host, seen) {
 function assertLoopbackOnly(seen) {
   const outside = seen.filter((url) => !/^(quarnel:\/\/app\/|data:|blob:|http:\/\/127\.0\.0\.1[:/])/.test(url));
   assert.deepEqual(outside, [], 'every request stays on this machine');
-}
-
-async function openSettings(page) {
-  await page.click('#more-button');
-  await page.click('.more-menu [data-nav-view="settings"]');
-  await page.waitForSelector('#drive-box:not([hidden])');
 }
 
 // What the storage-mode field and the Google Drive box show.
@@ -66,36 +53,7 @@ const view = (page) => page.evaluate(() => {
   };
 });
 
-const waitForText = (page, id, wanted, timeout = 30_000) => page.waitForFunction(
-  (elementId, text) => document.getElementById(elementId)?.textContent.includes(text), { timeout }, id, wanted,
-);
-
 const isReady = (page) => page.waitForFunction(() => document.documentElement.dataset.ready === 'true', { timeout: 60_000 });
-
-// Chooses a mode in the field, answering the question as told; returns the question and what the
-// field showed right after the switch (before the page starts anew).
-async function chooseMode(page, mode, answer) {
-  await page.evaluate((accept) => {
-    window.__asked = [];
-    window.__switched = null;
-    window.confirm = (text) => {
-      window.__asked.push(text);
-      return accept;
-    };
-    window.addEventListener('quarnel:storage-master-changed', (event) => setTimeout(() => {
-      const select = document.getElementById('settings-storage-mode');
-      window.__switched = {
-        detail: event.detail,
-        disabled: select.disabled,
-        status: document.getElementById('storage-mode-status').textContent,
-        stored: localStorage.getItem('quarnel.storageMaster'),
-        note: sessionStorage.getItem('quarnel.storageMasterChanged'),
-      };
-    }), { once: true });
-  }, answer);
-  await page.select('#settings-storage-mode', mode);
-  return page.evaluate(() => ({ asked: window.__asked, switched: window.__switched }));
-}
 
 async function addOwner(page, name) {
   await page.$eval('#owner-add-name', (input) => { input.value = ''; });
@@ -138,8 +96,7 @@ describe('a build with its client id', () => {
       notice: null,
     });
 
-    await press(page, '#drive-connect');
-    await waitForText(page, 'drive-status', 'Bindung:');
+    await connectDrive(page);
     const folder = google.drive.tree('user').children.find((file) => file.name === 'Quarnel');
     assert.ok(folder, 'the Quarnel folder was made at the top of My Drive');
     const shown = await view(page);
@@ -170,8 +127,7 @@ describe('a build with its client id', () => {
       stored: 'drive',
       note: 'local->drive',
     });
-    await page.waitForFunction(() => document.getElementById('storage-indicator').dataset.mode === 'drive'
-      && document.documentElement.dataset.ready === 'true', { timeout: 60_000 });
+    await startedWith(page, 'drive');
 
     // Still connected: the field shows Google as master, no notice, but nothing is proven yet.
     const shown = await view(page);
@@ -230,8 +186,7 @@ describe('a build with its client id', () => {
     const switched = await page.evaluate(() => window.__switched);
     assert.equal(switched.status, 'Lokaler Datenbestand gewählt. Quarnel wird vollständig neu gestartet …');
     assert.equal(switched.note, 'drive->local');
-    await page.waitForFunction(() => document.getElementById('storage-indicator').dataset.mode === 'local'
-      && document.documentElement.dataset.ready === 'true', { timeout: 60_000 });
+    await startedWith(page, 'local');
     await openSettings(page);
     assert.equal((await view(page)).fieldStatus, LOCAL_STATUS);
     assert.equal((await addOwner(page, 'Hof Berg')).state, 'ok');
@@ -278,8 +233,7 @@ describe('a build without a client id', () => {
     assert.equal(google.log.counts().total, 0, 'the first press only opened the setup');
 
     await page.type('#drive-client-id', google.clientId);
-    await press(page, '#drive-connect');
-    await waitForText(page, 'drive-status', 'Bindung:');
+    await connectDrive(page);
     assert.match((await view(page)).status, /^Mit Google Drive verbunden\nDrive-Ordner: Quarnel \(.+\)\nBindung: /);
     assert.equal((await view(page)).advancedShown, false, 'hidden while connected');
     assert.equal(await page.evaluate(() => localStorage.getItem('quarnel.google.desktopClientId')), google.clientId);
@@ -295,8 +249,7 @@ describe('a build without a client id', () => {
     assert.equal(await page.$eval('#drive-folder-id', (input) => input.value), '');
     assert.equal(await page.evaluate(() => localStorage.getItem('quarnel.google.driveRootId')), null);
 
-    await press(page, '#drive-connect');
-    await waitForText(page, 'drive-status', 'Bindung:');
+    await connectDrive(page);
     assert.match((await view(page)).status, /Bindung: eindeutig gefunden\.$/);
     assertLoopbackOnly(seen);
   });
@@ -334,8 +287,7 @@ describe('a start with Google as the data store and no sign-in', () => {
     assert.equal(shown.status, 'Google Drive konnte nicht automatisch verbunden werden. Öffnen Sie bei Bedarf die erweiterte Einrichtung.');
     assert.deepEqual(await addOwner(page, 'Hof Berg'), { text: REFUSED, state: 'error' });
 
-    await press(page, '#drive-connect');
-    await waitForText(page, 'drive-status', 'Bindung:');
+    await connectDrive(page);
     assert.equal(await page.$('#drive-reconnect-notice'), null, 'the notice goes once Google is connected');
     assert.equal((await view(page)).fieldStatus, DRIVE_STATUS);
     assertLoopbackOnly(seen);
