@@ -293,3 +293,24 @@ describe('a start with Google as the data store and no sign-in', () => {
     assertLoopbackOnly(seen);
   });
 });
+
+// Without a Secret Service the host cannot keep the sign-in: the connection works for this run,
+// and the box says that the next start must connect again.
+test('without a keyring the box connects and says that the sign-in could not be kept', async () => {
+  google.reset();
+  const home = makeHome();
+  const host = await launchHost({ home, env: environment(home, { DBUS_SESSION_BUS_ADDRESS: `unix:path=${home}/no-bus` }) });
+  try {
+    await openSettings(host.page);
+    await connectDrive(host.page);
+    const status = (await view(host.page)).status;
+    assert.match(status, /^Mit Google Drive verbunden\n/);
+    assert.ok(
+      status.endsWith('Die Anmeldung konnte auf diesem Computer nicht gespeichert werden. Beim nächsten Start muss Google Drive neu verbunden werden.'),
+      status,
+    );
+  } finally {
+    await host.stop();
+    removeHome(home);
+  }
+});
