@@ -13,11 +13,14 @@ import { isDriveMaster } from '../store/index.js';
 import { drawDriveBox, fillSetup, refreshDriveBox, relabelDriveBox } from './drive-box.js';
 import { removeReconnectNotice, showReconnectNotice, updateReconnectNotice } from './reconnect-notice.js';
 import { createDriveSession } from './session.js';
+import { createDriveFiles } from './drive-files.js';
 import { installStorageField, renderStorageField, storageStatusLine } from './storage-field.js';
 
 export { GoogleHttpError } from './google-request.js';
 export { driveQueryValue, FOLDER_MIME, ROOT_FOLDER_NAME, STATE_FILE_NAME } from './root-binding.js';
 export { DRIVE_SCOPE, STORAGE_KEYS } from './session-state.js';
+export { createDriveFiles, SIMPLE_UPLOAD_LIMIT } from './drive-files.js';
+export { DRIVE_LAYOUT, normalizeDrivePath } from './drive-paths.js';
 
 let session = null;
 
@@ -49,6 +52,13 @@ export const driveOauthConfig = () => driveSession().oauthConfig();
 export const driveStoredSetup = () => driveSession().storedSetup();
 export const driveStatus = () => driveSession().status();
 export const onDriveStatus = (listener) => driveSession().subscribe(listener);
+
+// The page's file layer over Drive, on the one session.
+let files = null;
+export function driveFiles() {
+  files ??= createDriveFiles({ request: googleRequest, driveBase: driveApiBase(), connection: getConnection });
+  return files;
+}
 
 // Whether the start's restore has settled: until then the box says the state is being checked.
 let restoreSettled = false;
