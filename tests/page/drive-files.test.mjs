@@ -155,7 +155,7 @@ test('duplicates: reads pick by size, then newest then id; writing by path is re
   assert.equal(await read(999), 'newer');
   assert.equal(await Buffer.from(await (await files.readBlob('fund-images/x.jpg')).arrayBuffer()).toString(), 'newer');
   await assert.rejects(files.writeText('fund-images/x.jpg', 'y'), { message: 'Mehrdeutiger Google-Drive-Pfad: fund-images/x.jpg (3 Einträge mit gleichem Namen).' });
-  assert.equal(tree().filter?.((item) => item.name === 'x.jpg')?.length ?? 3, 3);
+  assert.equal(count({ op: 'files.delete' }), 0, 'no duplicate is deleted');
 });
 
 test('the delete guard keeps batches a valid fund manifest names', async () => {
@@ -230,4 +230,49 @@ test('without a connection every operation says so', async () => {
   assert.equal(offline.available(), false);
   await assert.rejects(offline.readText('a'), { message: 'Google Drive ist nicht verbunden.' });
   await assert.rejects(offline.list(''), { message: 'Google Drive ist nicht verbunden.' });
+});
+
+test('names with quotes, ambiguous folders, files where folders should be, and older batches read without the caches', async () => {
+  const made = await files.writeText("fund-images/o'brien \\ x.json", 'q');
+  assert.equal(made.name, ' x.json', 'a backslash is a slash');
+  await files.writeText("it's.json", 'quoted');
+  files.clearCache();
+  assert.equal(await files.readText("it's.json"), 'quoted');
+
+  google.seed.path('Quarnel/twice/one.json', '1');
+  google.seed.folder({ account: 'user', parent: google.drive.find('Quarnel').id, name: 'twice' });
+  await assert.rejects(files.writeText('twice/x.json', 'x'), { message: 'Mehrdeutiger Google-Drive-Pfad: twice (2 Einträge mit gleichem Namen).' });
+  await files.writeText('plain', 'file');
+  await assert.rejects(files.writeText('plain/x.json', 'x'), { message: 'Google-Drive-Pfad ist kein Ordner: plain' });
+  await assert.rejects(files.readTextUncached('plain/x.json'), { message: 'Google-Drive-Pfad ist kein Ordner: plain' });
+
+  google.seed.path('Quarnel/data/funds/funds-1.json', '[1]');
+  assert.equal(await files.readTextUncached('data/funds/funds-1.json'), '[1]');
+  google.log.clear();
+  assert.equal(await files.readTextUncached('data/funds/funds-1.json'), '[1]');
+  assert.equal(count({ op: 'files.list' }), 3, 'every segment asked again');
+});
+
+test('a token expiring during 200 listed downloads is renewed; every download carries a valid one', async () => {
+  const folder = google.seed.path('Quarnel/fund-images');
+  for (let index = 0; index < 200; index += 1) {
+    google.seed.file({ account: 'user', parent: folder, name: `p${index}.jpg`, content: Buffer.from(`picture ${index}`), mimeType: 'image/jpeg' });
+  }
+  const items = await files.list('fund-images');
+  const contents = [];
+  let next = 0;
+  const worker = async () => {
+    while (next < items.length) {
+      const item = items[next];
+      next += 1;
+      if (next === 100) google.accounts.expire('user');
+      contents.push(Buffer.from(await (await files.readListedBlob(item)).arrayBuffer()).toString());
+    }
+  };
+  await Promise.all(Array.from({ length: 6 }, worker));
+  assert.equal(contents.length, 200);
+  assert.equal(new Set(contents).size, 200);
+  const downloads = google.log.counts({ op: 'files.download' });
+  assert.ok(downloads.byStatus['401'] >= 1, 'the expired token was refused at least once');
+  assert.equal(downloads.byStatus['200'], 200);
 });
