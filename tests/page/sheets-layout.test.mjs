@@ -5,7 +5,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import {
-  buildTable, checkImageEntry, coinImageColumns, coinImageSaveRole, coinImagesOfTypes, columnLetter, columnNumber,
+  buildTable, checkImageEntry, coinImageColumns, coinTypesWithImages, coinImageSaveRole, coinImagesOfTypes, columnLetter, columnNumber,
   dataTabSchema, echoMatches, flattenRecord, IMAGE_INDEX_HEADER, imageHeaderSchema, imageIndexEntry, imageIndexRow,
   KINDS, layoutRecord, MAX_CELL_CHARS, mergeHeader, mergeSettings, metaRows, metaSchema, quoteTab, readImageIndexRow,
   readTable, renumberAfterDelete, rowRange, rowValues, splitSettings, unflattenCells, withCoinImage,
@@ -241,4 +241,31 @@ test('coin-image columns: a side set, emptied and listed', () => {
   const roles = [[{ role: 'Revers' }, 'reverse'], [{ role: 'back' }, 'reverse'], [{ role: 'avers', order: 1 }, 'obverse'],
     [{ order: 1 }, 'reverse'], [{ order: '0' }, 'obverse'], [{}, 'obverse']];
   for (const [image, role] of roles) assert.equal(coinImageSaveRole(image), role, JSON.stringify(image));
+});
+
+test('a restore merges coin pictures into their types by side word, name, order and free side', () => {
+  const types = [{ id: 'c1', obverseImageFile: 'stale.jpg', obverseImageContentVersion: 'v9' }, { id: 'c2' }, { id: 'c3' }];
+  const funds = [{ id: 'f1', coinTypeId: 'c2' }];
+  const images = [
+    { id: 'i1', coinTypeId: 'c1', file: 'a.jpg', role: 'Rückseite', order: 0, shareContentVersion: 'v1' },
+    { id: 'i2', coinTypeId: 'c1', file: 'b.jpg', order: 1 },
+    { id: 'i3', fundId: 'f1', file: 'coin_rueck.jpg' },
+    { id: 'i4', fundId: 'f1', file: 'front-back.jpg', order: 1 },
+    { id: 'i5', coinTypeId: 'unknown', file: 'x.jpg' },
+    { id: 'i6', fundId: 'nowhere', file: 'y.jpg' },
+    { id: 'i7', coinTypeId: 'c3', file: 'p.jpg', order: 1 },
+    { id: 'i8', coinTypeId: 'c3', file: 'q.jpg', order: 1 },
+    { id: 'i9', coinTypeId: 'c3', file: 'r.jpg', order: 0 },
+  ];
+  const sides = (type) => ({ id: type.id, obverse: type.obverseImageFile, reverse: type.reverseImageFile,
+    versions: [type.obverseImageContentVersion, type.reverseImageContentVersion] });
+  assert.deepEqual(coinTypesWithImages(types, images, funds).map(sides), [
+    // An explicit word wins over order; the second picture takes the free side.
+    { id: 'c1', obverse: 'b.jpg', reverse: 'a.jpg', versions: ['', ''] },
+    // Through the find: "rueck" as a token; both side words in one name leave it to the order, taken,
+    // so the free side.
+    { id: 'c2', obverse: 'front-back.jpg', reverse: 'coin_rueck.jpg', versions: ['', ''] },
+    // q finds the reverse taken and takes the obverse; with both taken, r follows its order and replaces q.
+    { id: 'c3', obverse: 'r.jpg', reverse: 'p.jpg', versions: ['', ''] },
+  ]);
 });

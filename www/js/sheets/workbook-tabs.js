@@ -250,3 +250,47 @@ export function coinImageSaveRole(image) {
   if (['obverse', 'avers', 'front'].includes(word)) return 'obverse';
   return Number(image?.order) === 1 ? 'reverse' : 'obverse';
 }
+
+const REVERSE_WORDS = new Set(['reverse', 'revers', 'back', 'rear', 'rueckseite', 'rückseite']);
+const OBVERSE_WORDS = new Set(['obverse', 'avers', 'front', 'vorderseite']);
+const REVERSE_TOKENS = new Set(['reverse', 'revers', 'reverseimage', 'rueck', 'rück', 'back', 'rear']);
+const OBVERSE_TOKENS = new Set(['obverse', 'avers', 'obverseimage', 'vorder', 'front']);
+const orderRole = (image) => (Number(image?.order) === 1 ? 'reverse' : 'obverse');
+
+// The side a restored coin picture names: its role word, else a side word among the tokens of its id
+// and file names (none when both sides are named), else nothing.
+function namedRole(image) {
+  const word = String(image?.role ?? '').trim().toLowerCase();
+  if (REVERSE_WORDS.has(word)) return 'reverse';
+  if (OBVERSE_WORDS.has(word)) return 'obverse';
+  const names = [image?.id, image?.file, image?.driveFile, image?.folderFile, image?.fileName, image?.filename];
+  const tokens = names.filter(present).flatMap((name) => String(name).toLowerCase().split(/[^a-z0-9äöüß]+/));
+  const reverse = tokens.some((token) => REVERSE_TOKENS.has(token));
+  const obverse = tokens.some((token) => OBVERSE_TOKENS.has(token));
+  if (reverse !== obverse) return reverse ? 'reverse' : 'obverse';
+  return null;
+}
+
+// Coin pictures of a restore merged into their coin types: every type starts with both sides empty;
+// a picture goes to its coinTypeId, else to the type of its find, and is dropped when that type is
+// unknown. A side already taken gives way to the first free side, and when both are taken to the
+// order rule. The content version is left empty: the restored files are new.
+export function coinTypesWithImages(coinTypes, coinImages, funds = []) {
+  const typeOfFind = new Map((funds ?? []).map((find) => [String(find?.id), find?.coinTypeId]));
+  const types = new Map();
+  for (const type of coinTypes ?? []) {
+    types.set(String(type.id), withCoinImage(withCoinImage(type, 'obverse', null), 'reverse', null));
+  }
+  const taken = new Map();
+  for (const image of coinImages ?? []) {
+    const typeId = String(present(image?.coinTypeId) ? image.coinTypeId : typeOfFind.get(String(image?.fundId)) ?? '');
+    if (!types.has(typeId)) continue;
+    const used = taken.get(typeId) ?? new Set();
+    let role = namedRole(image) ?? orderRole(image);
+    if (used.has(role)) role = ['obverse', 'reverse'].find((side) => !used.has(side)) ?? orderRole(image);
+    used.add(role);
+    taken.set(typeId, used);
+    types.set(typeId, withCoinImage(types.get(typeId), role, { ...image, shareContentVersion: '' }));
+  }
+  return [...types.values()];
+}
