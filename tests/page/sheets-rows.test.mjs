@@ -5,7 +5,7 @@
 import assert from 'node:assert/strict';
 import { after, before, beforeEach, test } from 'node:test';
 import { createDriveSession } from '../../www/js/drive/session.js';
-import { createPacer, createSheetRows, createSheetsClient, KINDS, sheetsErrorMessage } from '../../www/js/sheets/index.js';
+import { createPacer, createSheetRows, createSheetsClient, KINDS, sheetsErrorMessage, updatedRowNumber } from '../../www/js/sheets/index.js';
 import { startGoogleStandIn } from '../fakes/google-stand-in.mjs';
 import { connectSecondDevice } from '../fakes/second-device.mjs';
 
@@ -78,6 +78,18 @@ test('new records are appended, an existing one is overwritten in its row, in a 
     assert.deepEqual(read.records, [{ id: 'f1', title: 'Denar des Trajan', depth: 4 }, { id: 'f2', title: 'Fibel', depth: 12 }]);
     assert.deepEqual([...read.rowNumbers], [['f1', 2], ['f2', 3]]);
   }
+  // Input RAW, so no text becomes a formula; output unformatted; the tab name quoted and encoded.
+  for (const entry of google.log.filter({ api: 'sheets' })) {
+    if (/^values\.(update|append)$/.test(entry.op)) assert.match(entry.url, /valueInputOption=RAW/, entry.url);
+    if (entry.op === 'values.get') assert.match(entry.url, /valueRenderOption=UNFORMATTED_VALUE/, entry.url);
+    assert.equal(entry.status, 200, entry.url);
+  }
+  assert.ok(google.log.filter({ api: 'sheets' }).some((entry) => entry.url.includes(encodeURIComponent("'O''Neil & #1/2'!"))));
+});
+
+test('the row of an append is read from its updated range, or not at all', () => {
+  const cases = [["'Funde'!A7:F7", 7], ["'O''Neil'!A12", 12], ['Funde!$A$3:$C$3', 3], ['Funde', null], ['', null], [undefined, null]];
+  for (const [range, row] of cases) assert.equal(updatedRowNumber(range), row, String(range));
 });
 
 test('rows shifted by another device: the overwrite and the delete reach the record, not the row it had', async () => {
