@@ -142,6 +142,21 @@ test('an append whose answer was lost leaves one row', async () => {
   assert.equal(sheetsCount({ op: 'values.append' }).total, 1);
 });
 
+test('an echo that differs from the written row, as text, fails the save', async () => {
+  const pacer = createPacer({ now: google.clock.now, sleep: async (ms) => google.clock.advance(ms) });
+  const client = createSheetsClient({ request: session.request, base: session.bases.sheets, pacer });
+  const altered = (answer) => {
+    const values = answer?.updates?.updatedData?.values ?? answer?.updatedData?.values;
+    if (values?.[0]) values[0][1] = `${values[0][1]}!`;
+    return answer;
+  };
+  const rows = createSheetRows({ spreadsheetId: workbookId, client: { ...client,
+    update: async (...args) => altered(await client.update(...args)), append: async (...args) => altered(await client.append(...args)) } });
+  await assert.rejects(rows.saveRecord(FUNDE, { id: 'f1', title: 'Denar' }), { message: 'Google-Sheets-Antwortprüfung fehlgeschlagen: Funde' });
+  // Numbers echoed as numbers match their text.
+  assert.equal(await rowsOn().saveRecord(FUNDE, { id: 'f2', depth: 12, weight: 3.2, found: true }), 3);
+});
+
 test('a value over 50,000 characters is refused, naming its field, before any request', async () => {
   await assert.rejects(rowsOn().saveRecord(FUNDE, { id: 'f1', notes: { long: 'x'.repeat(50_001) } }), /notes\.long.*50001/);
   assert.equal(google.log.counts().total, 0);
