@@ -6,21 +6,8 @@ import { after, before, beforeEach, test } from 'node:test';
 import { createDriveFiles } from '../../www/js/drive/drive-files.js';
 import { multipartBody, multipartBoundary } from '../../www/js/drive/drive-multipart.js';
 import { normalizeDrivePath } from '../../www/js/drive/drive-paths.js';
-import { createDriveSession } from '../../www/js/drive/session.js';
 import { startGoogleStandIn } from '../fakes/google-stand-in.mjs';
-
-class MemoryStorage {
-  items = new Map();
-  getItem(key) {
-    return this.items.has(key) ? this.items.get(key) : null;
-  }
-  setItem(key, value) {
-    this.items.set(key, String(value));
-  }
-  removeItem(key) {
-    this.items.delete(key);
-  }
-}
+import { standInSession } from '../support/drive-session-env.mjs';
 
 let google;
 let files;
@@ -34,24 +21,7 @@ after(() => google.close());
 // A connected session whose tokens come from the stand-in, and the file layer on it.
 beforeEach(async () => {
   google.reset();
-  const issue = () => {
-    const { accessToken, expiresIn } = google.accounts.issueToken('user');
-    return { accessToken, expiresIn };
-  };
-  session = createDriveSession({
-    host: {
-      googleOauthConfig: async () => ({ configured: true, clientId: google.clientId }),
-      googleOauthLogin: async () => issue(),
-      googleOauthRestore: async () => issue(),
-      googleOauthLogout: async () => null,
-      googleOauthPickSharedFile: async () => null,
-    },
-    fetch: (...args) => globalThis.fetch(...args),
-    storage: new MemoryStorage(),
-    bases: { drive: google.googleBase, sheets: google.sheetsBase },
-    sleep: async () => {},
-  });
-  await session.authorize();
+  session = await standInSession(google);
   google.log.clear();
   files = createDriveFiles({ request: session.request, driveBase: session.bases.drive, connection: session.connection });
 });

@@ -9,23 +9,11 @@ import { driveQueryValue, FOLDER_MIME } from '../../www/js/drive/root-binding.js
 import { STORAGE_KEYS } from '../../www/js/drive/session-state.js';
 import { createDriveSession } from '../../www/js/drive/session.js';
 import { PAGE_EVENTS } from '../../www/js/page-events.js';
+import { MemoryStorage } from '../support/drive-session-env.mjs';
 
 const DRIVE = 'http://127.0.0.1:9/drive-base';
 const SHEETS = 'http://127.0.0.1:8';
 const START = Date.UTC(2025, 5, 1);
-
-class MemoryStorage {
-  items = new Map();
-  getItem(key) {
-    return this.items.has(key) ? this.items.get(key) : null;
-  }
-  setItem(key, value) {
-    this.items.set(key, String(value));
-  }
-  removeItem(key) {
-    this.items.delete(key);
-  }
-}
 
 const json = (status, body, headers = {}) =>
   new Response(body === null ? null : JSON.stringify(body), { status, headers: { 'content-type': 'application/json; charset=UTF-8', ...headers } });

@@ -4,23 +4,10 @@
 // the error message.
 import assert from 'node:assert/strict';
 import { after, before, beforeEach, test } from 'node:test';
-import { createDriveSession } from '../../www/js/drive/session.js';
 import { createPacer, createSheetRows, createSheetsClient, KINDS, sheetsErrorMessage, updatedRowNumber } from '../../www/js/sheets/index.js';
 import { startGoogleStandIn } from '../fakes/google-stand-in.mjs';
 import { connectSecondDevice } from '../fakes/second-device.mjs';
-
-class MemoryStorage {
-  items = new Map();
-  getItem(key) {
-    return this.items.has(key) ? this.items.get(key) : null;
-  }
-  setItem(key, value) {
-    this.items.set(key, String(value));
-  }
-  removeItem(key) {
-    this.items.delete(key);
-  }
-}
+import { standInSession } from '../support/drive-session-env.mjs';
 
 const FUNDE = KINDS.funds;
 let google;
@@ -34,21 +21,7 @@ after(() => google.close());
 
 beforeEach(async () => {
   google.reset();
-  const issue = () => google.accounts.issueToken('user');
-  session = createDriveSession({
-    host: {
-      googleOauthConfig: async () => ({ configured: true, clientId: google.clientId }),
-      googleOauthLogin: async () => issue(),
-      googleOauthRestore: async () => issue(),
-      googleOauthLogout: async () => null,
-      googleOauthPickSharedFile: async () => null,
-    },
-    fetch: (...args) => globalThis.fetch(...args),
-    storage: new MemoryStorage(),
-    bases: { drive: google.googleBase, sheets: google.sheetsBase },
-    sleep: async () => {},
-  });
-  await session.authorize();
+  session = await standInSession(google);
   const folder = google.seed.path('Quarnel');
   workbookId = google.seed.spreadsheet({ parent: folder, tabs: [{ title: 'Funde', rows: [['id']] }] });
   google.log.clear();
