@@ -34,6 +34,12 @@ export const PAGE_EVENTS = Object.freeze({
   // The working cache was rebuilt after a reconnect (detail: the rebuild's result); sent by the
   // Drive master's start, read by the reconnect notice and the overview.
   driveReconnectedReady: 'quarnel:drive-reconnected-ready',
+  // The data workbook in Google Sheets was opened: found (detail: id), about to be created (no
+  // detail), or created and given its tabs (detail: id). Sent by sheets/; read by the Drive
+  // master's start, which tells the user that a first workbook is being set up.
+  sheetsExisting: 'quarnel:sheets-existing',
+  sheetsFirstInitializing: 'quarnel:sheets-first-initializing',
+  sheetsFirstReady: 'quarnel:sheets-first-ready',
   // Sent by the HOST when the user asks to reload (F5, Ctrl+R): the page starts anew in place.
   reloadRequested: 'quarnel:reload-requested',
   // On a status line element, not the window: its text or state changed (ui/status-line.js);

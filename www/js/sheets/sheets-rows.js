@@ -14,7 +14,9 @@ export function updatedRowNumber(updatedRange) {
   return match ? Number(match[1]) : null;
 }
 
-export function createSheetRows({ client, spreadsheetId }) {
+// tabs(): the workbook's tab properties by title when the caller keeps them (the opener does), so
+// that a tab grown here is known grown there; without it the tabs are read here once.
+export function createSheetRows({ client, spreadsheetId, tabs: knownTabs = null }) {
   let tabs = null; // title → { sheetId, rowCount, columnCount }
   const state = new Map(); // tab → { header, rowNumbers }
 
@@ -34,7 +36,7 @@ export function createSheetRows({ client, spreadsheetId }) {
   }
 
   async function tabOf(tab) {
-    const known = (tabs ?? await readTabs()).get(tab);
+    const known = (knownTabs?.() ?? tabs ?? await readTabs()).get(tab);
     if (!known || typeof known.sheetId !== 'number') throw new Error(message('sheets.sheetIdMissing', { tab }));
     return known;
   }
@@ -132,7 +134,7 @@ export function createSheetRows({ client, spreadsheetId }) {
     const updates = answer?.updates;
     verify(tab, values, updates);
     const row = updatedRowNumber(updates?.updatedRange);
-    const grid = tabs?.get(tab);
+    const grid = (knownTabs?.() ?? tabs)?.get(tab);
     if (grid) grid.rowCount += 1;
     if (row) entry.rowNumbers?.set(key, row);
     else await readKeyColumn(tab);
@@ -179,6 +181,19 @@ export function createSheetRows({ client, spreadsheetId }) {
     },
 
     rowNumbers: (kind) => new Map(stateOf(kind.tab).rowNumbers ?? []),
+
+    // The key rows column A holds now (read fresh), remembered.
+    keyRows: (kind) => readKeyColumn(kind.tab).then((rows) => new Map(rows)),
+
+    // A tab read elsewhere (the snapshot): its header and row numbers remembered.
+    know(kind, table) {
+      state.set(kind.tab, { header: [...table.header], rowNumbers: new Map(table.rowNumbers) });
+    },
+
+    // One tab's header and rows forgotten (after it was written whole).
+    forget(kind) {
+      state.delete(kind.tab);
+    },
 
     // Forget tabs, headers and row numbers (after a restore or a new connection).
     clear() {

@@ -1,0 +1,127 @@
+// The data workbook of one Google account, as the rest of the page uses it: opened once per page
+// life, read as a snapshot, records saved and deleted through one queue in call order, replaced,
+// bootstrapped and restored whole, and its picture index. What it remembers (the workbook, its
+// tabs, headers, row numbers and pictures) is forgotten after a restore or a new connection.
+import { message } from '../i18n/index.js';
+import { createSerialQueue, singleFlight } from '../storage/index.js';
+import { createImageIndex } from './image-index.js';
+import { createSheetRows } from './sheets-rows.js';
+import { createWorkbookData } from './workbook-data.js';
+import { createWorkbookOpener } from './workbook-open.js';
+import { KINDS } from './workbook-tabs.js';
+
+// client: the Sheets client of this account; workbookFile: the workbook as a Drive file (drive/);
+// connection() → { connected }; driveMaster() → whether Google Drive is the data store now;
+// dispatch(name, detail) tells the page.
+export function createDataWorkbook({ client, workbookFile, connection, driveMaster = () => true, dispatch, now = () => new Date() }) {
+  const opener = createWorkbookOpener({ client, workbookFile, dispatch, now });
+  let rows = null;
+  const opening = singleFlight(async () => {
+    const info = await opener.open();
+    rows = createSheetRows({ client, spreadsheetId: info.id, tabs: opener.tabs });
+    return info;
+  }, { keep: true });
+  const queue = createSerialQueue();
+
+  // Without a connection nothing is sent: a record write says that the change is not kept.
+  const connected = () => Boolean(connection()?.connected);
+  function needConnection({ write = false } = {}) {
+    if (!connected()) throw new Error(message(write ? 'drive.writeRefused' : 'drive.notConnected'));
+  }
+
+  const info = () => opening.run();
+  const ctx = {
+    client,
+    now,
+    info,
+    id: async () => (await info()).id,
+    get rows() {
+      return rows;
+    },
+    grid: (tab) => opener.tabs().get(tab),
+    readTabs: async () => opener.readTabs(await ctx.id()),
+    queue: {
+      save: (kind, record) => queueSave(kind, record),
+      flush: () => queue.idle(),
+    },
+  };
+  const data = createWorkbookData(ctx);
+  const images = createImageIndex(ctx);
+  ctx.images = images;
+
+  function queueSave(kindName, record) {
+    needConnection({ write: true });
+    const kind = KINDS[kindName];
+    return queue.enqueue(async () => {
+      await info();
+      if (kind === KINDS.settings) return data.writeSettings(record);
+      return rows.saveRecord(kind, record);
+    });
+  }
+
+  function queueDelete(kindName, id) {
+    needConnection({ write: true });
+    return queue.enqueue(async () => {
+      await info();
+      return rows.deleteRecord(KINDS[kindName], id);
+    });
+  }
+
+  // One bootstrap at a time, and only while Google Drive is the data store.
+  const bootstrapping = singleFlight(() => data.bootstrap());
+
+  // Opened or read: the connection is needed. Whole-workbook work goes through the record queue,
+  // so that no row save runs across it.
+  const reading = (work) => async (...args) => {
+    needConnection();
+    await info();
+    return work(...args);
+  };
+  const whole = (work, { write = true } = {}) => (...args) => {
+    needConnection({ write });
+    return queue.enqueue(async () => {
+      await info();
+      return work(...args);
+    });
+  };
+
+  function clearCache() {
+    opening.forget();
+    opener.forget();
+    rows = null;
+    images.forget();
+  }
+
+  return {
+    info: reading(() => info()),
+    readSnapshot: reading(() => data.readSnapshot()),
+    queueSave,
+    queueDelete,
+    flush: () => queue.idle(),
+    replaceAll: whole((snapshot) => data.replaceAll(snapshot)),
+    async bootstrap() {
+      if (!driveMaster()) return { initialized: false, snapshot: null };
+      needConnection();
+      return queue.enqueue(async () => {
+        await info();
+        return bootstrapping.run();
+      });
+    },
+    restore: whole(async (payload) => {
+      const counts = await data.restore(payload);
+      clearCache();
+      return counts;
+    }, { write: false }),
+    holdsData: reading(() => data.holdsData()),
+    readFundImages: reading((options) => images.readFundImages(options)),
+    replaceFundImages: reading((list) => images.replaceFundImages(list)),
+    saveFundImage: reading((image) => images.saveFundImage(image)),
+    deleteFundImage: reading((id) => images.deleteFundImage(id)),
+    setFundImageOrders: reading((orders) => images.setFundImageOrders(orders)),
+    readCoinImages: reading(() => images.readCoinImages()),
+    saveCoinImage: reading((image) => images.saveCoinImage(image)),
+    deleteCoinImage: reading((id) => images.deleteCoinImage(id)),
+    clearImageCache: () => images.clearCache(),
+    clearCache,
+  };
+}
