@@ -234,6 +234,12 @@ export function createDriveFiles({ request, driveBase, connection, now = Date.no
       ensureAvailable();
       return download(item, 'blob');
     },
+    // The children of a listed folder, by its id: no path is resolved.
+    async listListed(item) {
+      ensureAvailable();
+      if (!item?.id) throw new Error(message('drive.fileIdMissing'));
+      return resolver.listChildren(item.id);
+    },
     async deleteListed(item) {
       ensureAvailable();
       if (!item?.id) throw new Error(message('drive.fileIdMissing'));

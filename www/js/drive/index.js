@@ -14,6 +14,9 @@ import { drawDriveBox, fillSetup, refreshDriveBox, relabelDriveBox } from './dri
 import { removeReconnectNotice, showReconnectNotice, updateReconnectNotice } from './reconnect-notice.js';
 import { createDriveSession } from './session.js';
 import { createDriveFiles } from './drive-files.js';
+import { removeOlderLayout } from './older-layout.js';
+import { createAccountWorkbooks } from './workbook.js';
+import { singleFlight } from '../storage/index.js';
 import { installStorageField, renderStorageField, storageStatusLine } from './storage-field.js';
 
 export { GoogleHttpError } from './google-request.js';
@@ -21,6 +24,8 @@ export { driveQueryValue, FOLDER_MIME, ROOT_FOLDER_NAME, STATE_FILE_NAME } from 
 export { DRIVE_SCOPE, STORAGE_KEYS } from './session-state.js';
 export { createDriveFiles, SIMPLE_UPLOAD_LIMIT } from './drive-files.js';
 export { DRIVE_LAYOUT, normalizeDrivePath } from './drive-paths.js';
+export { createWorkbookFile, SPREADSHEET_MIME } from './workbook-file.js';
+export { removeOlderLayout } from './older-layout.js';
 
 let session = null;
 
@@ -59,6 +64,27 @@ export function driveFiles() {
   files ??= createDriveFiles({ request: googleRequest, driveBase: driveApiBase(), connection: getConnection });
   return files;
 }
+
+// The data workbook of the connected account, on the one session.
+let workbooks = null;
+export function dataWorkbook() {
+  workbooks ??= createAccountWorkbooks({
+    request: googleRequest,
+    bases: driveSession().bases,
+    connection: getConnection,
+    driveMaster: isDriveMaster,
+    dispatch: (name, detail) => globalThis.dispatchEvent(new CustomEvent(name, { detail })),
+  });
+  return workbooks();
+}
+
+// The older JSON layout removed, one run at a time, only while Google Drive is the data store
+// and connected, and only once the workbook holds the data.
+const olderLayoutRemoval = singleFlight(async () => {
+  if (!isDriveMaster() || !getConnection().connected) return 0;
+  return removeOlderLayout({ files: driveFiles(), holdsData: () => dataWorkbook().holdsData() });
+});
+export const removeOlderDriveLayout = () => olderLayoutRemoval.run();
 
 // Whether the start's restore has settled: until then the box says the state is being checked.
 let restoreSettled = false;
@@ -104,6 +130,8 @@ export function install() {
     globalThis.addEventListener(name, () => showReconnectNotice(noticeContext));
   }
   globalThis.addEventListener(PAGE_EVENTS.driveConnected, removeReconnectNotice);
+  // A new connection may be another account or folder: the workbook is opened anew.
+  globalThis.addEventListener(PAGE_EVENTS.driveConnected, () => workbooks && dataWorkbook().clearCache());
   globalThis.addEventListener(PAGE_EVENTS.driveReconnectedReady, () => setTimeout(() => {
     if (!isDriveMaster() || !connected()) return;
     removeReconnectNotice();
