@@ -287,3 +287,15 @@ test('rows another device deleted or a column it added: the queue still writes t
   await workbook.queueDelete('funds', 'b');
   assert.deepEqual(cells(id, 'Funde'), [['id', 'title', 'depth', 'material'], ['c', 'C neu', '', 'Silber'], ['p1', 'Handy', 7]]);
 });
+
+test('a workbook create whose answer was lost is looked for before it is sent again: one workbook', async () => {
+  for (const fault of [(match) => google.faults.dropAfterApply(match), (match) => google.faults.fail(match, { error: 503 })]) {
+    await freshDrive();
+    fault({ op: 'files.create' });
+    const { workbook } = workbookOn();
+    const info = await workbook.info();
+    const quarnel = google.drive.tree().children.find((file) => file.name === 'Quarnel' && file.mimeType.endsWith('folder'));
+    assert.deepEqual(quarnel.children.filter((file) => file.mimeType.endsWith('spreadsheet')).map((file) => file.id), [info.id]);
+    assert.deepEqual(cells(info.id, 'Funde'), [['id']]);
+  }
+});
