@@ -110,7 +110,8 @@ function ownValue(node, key) {
 }
 
 function setOwn(node, key, value) {
-  Object.defineProperty(node, key, { value, writable: true, enumerable: true, configurable: true });
+  if (key === '__proto__') Object.defineProperty(node, key, { value, writable: true, enumerable: true, configurable: true });
+  else node[key] = value;
 }
 
 function place(root, keys, value) {
@@ -127,15 +128,20 @@ function place(root, keys, value) {
   setOwn(node, last, value);
 }
 
-// The object a row's cells describe, under a planned header.
-export function decodeCells(columns, row) {
-  const record = {};
-  for (const { index, keys } of columns) {
+// The object a row's cells describe, under a planned header. A top-level field met for the first
+// time is set directly: most columns are such, and a snapshot decodes a million cells.
+export function decodeCells(columns, row, record = {}) {
+  for (let column = 0; column < columns.length; column += 1) {
+    const { index, keys } = columns[column];
     const cell = row[index];
     if (isEmptyCell(cell)) continue;
-    if (cell === OBJECT_MARKER) place(record, keys, {});
-    else if (cell === ARRAY_MARKER) place(record, keys, []);
-    else place(record, keys, decodeLeaf(cell));
+    let value;
+    if (cell === OBJECT_MARKER) value = {};
+    else if (cell === ARRAY_MARKER) value = [];
+    else value = decodeLeaf(cell);
+    const key = keys[0];
+    if (keys.length === 1 && key !== '__proto__' && !Object.prototype.hasOwnProperty.call(record, key)) record[key] = value;
+    else place(record, keys, value);
   }
   return record;
 }

@@ -101,8 +101,9 @@ export function readTable(kind, values) {
     const row = rows[index] ?? [];
     const key = String(row[0] ?? '').trim();
     if (!key) continue;
-    const record = decodeCells(columns, row);
-    if (!kind.fixedKey) record.id = key;
+    // The key from column A comes first and wins over a column of the same name.
+    const record = decodeCells(columns, row, kind.fixedKey ? {} : { id: key });
+    if (!kind.fixedKey && record.id !== key) record.id = key;
     records.push(record);
     rowNumbers.set(key, index + 1);
   }
