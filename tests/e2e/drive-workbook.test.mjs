@@ -1,13 +1,11 @@
 // The data workbook and picture files in Google Drive, used by the real executable's page modules
-// against the Google stand-in: connect, prepare a new workbook, save and read records, and store a
-// real JPEG the engine made with its index entry. Afterwards the stand-in's workbook holds each id
-// and each header name once.
-// The functions given to evaluate run in the page:
-/* global document, window, createImageBitmap */
+// against the Google stand-in: connect, make Google Drive the data store, prepare a new workbook,
+// save and read records, and store a real JPEG the engine made with its index entry. Afterwards
+// the stand-in's workbook holds each id and each header name once.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 import { startGoogleStandIn } from '../fakes/google-stand-in.mjs';
-import { connectDrive, googleEnvironment, openSettings } from '../support/drive-steps.mjs';
+import { chooseMode, connectDrive, googleEnvironment, openSettings, startedWith } from '../support/drive-steps.mjs';
 import { launchHost, makeHome, removeHome } from '../support/host-launcher.mjs';
 
 let google;
@@ -21,6 +19,10 @@ before(async () => {
   host = await launchHost({ home, env: googleEnvironment(google, home) });
   await openSettings(host.page);
   await connectDrive(host.page);
+  // The workbook serves only while Google Drive is the data store.
+  await chooseMode(host.page, 'drive', true);
+  await startedWith(host.page, 'drive');
+  await host.page.waitForFunction(async () => (await import('/js/drive/index.js')).getConnection().connected, { timeout: 30_000 });
 });
 after(async () => {
   await host?.stop();
@@ -70,8 +72,10 @@ test('a new workbook is prepared, records and a picture are saved and read back 
   });
 
   assert.equal(result.info.created, true);
-  // Created at first, found again after the cache was cleared.
-  assert.deepEqual(result.events, ['quarnel:sheets-first-initializing', 'quarnel:sheets-first-ready', 'quarnel:sheets-existing']);
+  // Created at first, found again after the cache was cleared (the start's look at the older
+  // layout may open it once more).
+  assert.deepEqual(result.events.slice(0, 3), ['quarnel:sheets-first-initializing', 'quarnel:sheets-first-ready', 'quarnel:sheets-existing']);
+  assert.deepEqual(new Set(result.events.slice(2)), new Set(['quarnel:sheets-existing']));
   assert.equal(result.created, true);
   assert.deepEqual(result.snapshot.funds, [
     { id: 'f1', title: 'Denar des Trajan', coinData: { weight: 3.2, tags: ['Silber', 'Rom'] }, note: '=SUMME(A1:A9)' },

@@ -227,9 +227,13 @@ test('bootstrap writes the defaults only into an empty workbook that was never c
     assert.equal(categories, entry.initialized ? DEFAULT_CATEGORIES.length : 0, entry.name);
     if (entry.initialized) assert.equal(result.snapshot.settings.storageMode, 'drive');
   }
-  // Not the data store: nothing is opened.
-  google.log.clear();
-  assert.deepEqual(await workbookOn({ driveMaster: () => false }).workbook.bootstrap(), { initialized: false, snapshot: null });
+  // Not the data store: nothing is opened, created or written.
+  await freshDrive();
+  const local = workbookOn({ driveMaster: () => false }).workbook;
+  assert.deepEqual(await local.bootstrap(), { initialized: false, snapshot: null });
+  for (const call of [() => local.info(), () => local.readSnapshot(), () => local.queueSave('funds', { id: 'f1' }), () => local.readFundImages()]) {
+    await assert.rejects(call(), { message: 'Google Drive ist nicht der aktive Speicher.' });
+  }
   assert.equal(google.log.counts().total, 0);
 });
 

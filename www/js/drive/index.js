@@ -150,6 +150,12 @@ export function load() {
   refresh();
 }
 
+// How long after the start the older JSON layout is looked at: the start's own requests go first.
+const OLDER_LAYOUT_DELAY_MS = 5000;
+
 export function started() {
   updateReconnectNotice(noticeContext);
+  setTimeout(() => removeOlderDriveLayout()
+    .then((removed) => removed && console.info(`[Drive] ${removed} Dateien und Ordner der älteren JSON-Ablage entfernt.`))
+    .catch((error) => console.warn('[Drive] Ältere JSON-Ablage nicht entfernt:', error?.message ?? String(error))), OLDER_LAYOUT_DELAY_MS);
 }

@@ -88,6 +88,7 @@ export default {
     "drive.httpErrorBare": "Chyba HTTP Google Drive {status}",
     "drive.multipleRoots": "Bylo nalezeno více složek Quarnel. Z bezpečnostních důvodů se žádná nevybírá automaticky. Zadejte správné ID složky Drive. Nalezeno: {ids}",
     "drive.noAccessToken": "Google nedodal přístupový token.",
+    "drive.notActiveStore": "Google Drive není aktivní úložiště.",
     "drive.notConnected": "Google Drive není připojen.",
     "drive.fileIdMissing": "Chybí ID souboru na Disku.",
     "drive.ambiguousPath": "Nejednoznačná cesta Google Drive: {path} ({n} položek se stejným názvem).",

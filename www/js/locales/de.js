@@ -89,6 +89,7 @@ export default {
     "drive.httpErrorBare": "Google Drive HTTP {status}",
     "drive.multipleRoots": "Mehrere Quarnel-Ordner wurden gefunden. Aus Sicherheitsgründen wird keiner automatisch gewählt. Bitte die korrekte Drive-Ordner-ID eintragen. Gefunden: {ids}",
     "drive.noAccessToken": "Google hat kein Zugriffstoken geliefert.",
+    "drive.notActiveStore": "Google Drive ist nicht der aktive Speicher.",
     "drive.notConnected": "Google Drive ist nicht verbunden.",
     "drive.fileIdMissing": "Drive-Datei-ID fehlt.",
     "drive.ambiguousPath": "Mehrdeutiger Google-Drive-Pfad: {path} ({n} Einträge mit gleichem Namen).",

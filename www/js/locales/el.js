@@ -88,6 +88,7 @@ export default {
     "drive.httpErrorBare": "Σφάλμα HTTP Google Drive {status}",
     "drive.multipleRoots": "Βρέθηκαν πολλοί φάκελοι Quarnel. Για λόγους ασφαλείας δεν επιλέγεται κανένας αυτόματα. Εισαγάγετε το σωστό αναγνωριστικό φακέλου Drive. Βρέθηκαν: {ids}",
     "drive.noAccessToken": "Η Google δεν παρέδωσε διακριτικό πρόσβασης.",
+    "drive.notActiveStore": "Το Google Drive δεν είναι ο ενεργός χώρος αποθήκευσης.",
     "drive.notConnected": "Το Google Drive δεν είναι συνδεδεμένο.",
     "drive.fileIdMissing": "Λείπει το αναγνωριστικό του αρχείου Drive.",
     "drive.ambiguousPath": "Ασαφής διαδρομή Google Drive: {path} ({n} στοιχεία με το ίδιο όνομα).",

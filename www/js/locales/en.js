@@ -88,6 +88,7 @@ export default {
     "drive.httpErrorBare": "Google Drive HTTP error {status}",
     "drive.multipleRoots": "Several Quarnel folders were found. For safety, none is chosen automatically. Please enter the correct Drive folder ID. Found: {ids}",
     "drive.noAccessToken": "Google did not deliver an access token.",
+    "drive.notActiveStore": "Google Drive is not the active storage.",
     "drive.notConnected": "Google Drive is not connected.",
     "drive.fileIdMissing": "Drive file ID is missing.",
     "drive.ambiguousPath": "Ambiguous Google Drive path: {path} ({n} entries with the same name).",

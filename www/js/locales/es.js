@@ -88,6 +88,7 @@ export default {
     "drive.httpErrorBare": "Error HTTP de Google Drive {status}",
     "drive.multipleRoots": "Se encontraron varias carpetas Quarnel. Por seguridad no se elige ninguna automáticamente. Introduzca el ID correcto de la carpeta de Drive. Encontradas: {ids}",
     "drive.noAccessToken": "Google no entregó ningún token de acceso.",
+    "drive.notActiveStore": "Google Drive no es el almacenamiento activo.",
     "drive.notConnected": "Google Drive no está conectado.",
     "drive.fileIdMissing": "Falta el ID del archivo de Drive.",
     "drive.ambiguousPath": "Ruta de Google Drive ambigua: {path} ({n} elementos con el mismo nombre).",

@@ -88,6 +88,7 @@ export default {
     "drive.httpErrorBare": "Google Drive'i HTTP-viga {status}",
     "drive.multipleRoots": "Leiti mitu Quarneli kausta. Turvalisuse huvides ei valita ühtegi automaatselt. Sisestage õige Drive'i kausta ID. Leitud: {ids}",
     "drive.noAccessToken": "Google ei andnud juurdepääsuluba.",
+    "drive.notActiveStore": "Google Drive ei ole aktiivne salvestuskoht.",
     "drive.notConnected": "Google Drive ei ole ühendatud.",
     "drive.fileIdMissing": "Drive'i faili ID puudub.",
     "drive.ambiguousPath": "Mitmetähenduslik Google Drive'i tee: {path} ({n} sama nimega kirjet).",

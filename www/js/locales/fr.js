@@ -88,6 +88,7 @@ export default {
     "drive.httpErrorBare": "Erreur HTTP Google Drive {status}",
     "drive.multipleRoots": "Plusieurs dossiers Quarnel ont été trouvés. Par sécurité, aucun n'est choisi automatiquement. Veuillez saisir l'ID correct du dossier Drive. Trouvés : {ids}",
     "drive.noAccessToken": "Google n'a fourni aucun jeton d'accès.",
+    "drive.notActiveStore": "Google Drive n’est pas le stockage actif.",
     "drive.notConnected": "Google Drive n'est pas connecté.",
     "drive.fileIdMissing": "L’ID du fichier Drive est manquant.",
     "drive.ambiguousPath": "Chemin Google Drive ambigu : {path} ({n} éléments portant le même nom).",

@@ -88,6 +88,7 @@ export default {
     "drive.httpErrorBare": "Errore HTTP di Google Drive {status}",
     "drive.multipleRoots": "Sono state trovate più cartelle Quarnel. Per sicurezza nessuna viene scelta automaticamente. Inserire l'ID corretto della cartella Drive. Trovate: {ids}",
     "drive.noAccessToken": "Google non ha fornito alcun token di accesso.",
+    "drive.notActiveStore": "Google Drive non è l’archivio attivo.",
     "drive.notConnected": "Google Drive non è connesso.",
     "drive.fileIdMissing": "Manca l’ID del file Drive.",
     "drive.ambiguousPath": "Percorso Google Drive ambiguo: {path} ({n} elementi con lo stesso nome).",

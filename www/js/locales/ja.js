@@ -88,6 +88,7 @@ export default {
     "drive.httpErrorBare": "Google Drive HTTP エラー {status}",
     "drive.multipleRoots": "Quarnel フォルダが複数見つかりました。安全のため、自動では選択しません。正しい Drive フォルダ ID を入力してください。見つかったもの: {ids}",
     "drive.noAccessToken": "Google からアクセス トークンが返されませんでした。",
+    "drive.notActiveStore": "Google ドライブは現在の保存先ではありません。",
     "drive.notConnected": "Google Drive に接続されていません。",
     "drive.fileIdMissing": "Drive ファイル ID がありません。",
     "drive.ambiguousPath": "Google ドライブのパスがあいまいです: {path}（同じ名前の項目が {n} 件）。",

@@ -88,6 +88,7 @@ export default {
     "drive.httpErrorBare": "Google Drive HTTP-fout {status}",
     "drive.multipleRoots": "Er zijn meerdere Quarnel-mappen gevonden. Uit veiligheidsoverwegingen wordt er geen automatisch gekozen. Voer de juiste Drive-map-ID in. Gevonden: {ids}",
     "drive.noAccessToken": "Google heeft geen toegangstoken geleverd.",
+    "drive.notActiveStore": "Google Drive is niet de actieve opslag.",
     "drive.notConnected": "Google Drive is niet verbonden.",
     "drive.fileIdMissing": "Drive-bestands-ID ontbreekt.",
     "drive.ambiguousPath": "Dubbelzinnig Google Drive-pad: {path} ({n} items met dezelfde naam).",

@@ -88,6 +88,7 @@ export default {
     "drive.httpErrorBare": "Błąd HTTP Google Drive {status}",
     "drive.multipleRoots": "Znaleziono kilka folderów Quarnel. Ze względów bezpieczeństwa żaden nie jest wybierany automatycznie. Wprowadź prawidłowy identyfikator folderu Drive. Znalezione: {ids}",
     "drive.noAccessToken": "Google nie dostarczył tokenu dostępu.",
+    "drive.notActiveStore": "Google Drive nie jest aktywnym magazynem.",
     "drive.notConnected": "Google Drive nie jest połączony.",
     "drive.fileIdMissing": "Brak identyfikatora pliku na Dysku.",
     "drive.ambiguousPath": "Niejednoznaczna ścieżka Dysku Google: {path} ({n} elementów o tej samej nazwie).",

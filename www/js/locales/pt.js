@@ -88,6 +88,7 @@ export default {
     "drive.httpErrorBare": "Erro HTTP do Google Drive {status}",
     "drive.multipleRoots": "Foram encontradas várias pastas Quarnel. Por segurança, nenhuma é escolhida automaticamente. Introduza o ID correto da pasta do Drive. Encontradas: {ids}",
     "drive.noAccessToken": "O Google não forneceu nenhum token de acesso.",
+    "drive.notActiveStore": "O Google Drive não é o armazenamento ativo.",
     "drive.notConnected": "O Google Drive não está ligado.",
     "drive.fileIdMissing": "Falta o ID do ficheiro do Drive.",
     "drive.ambiguousPath": "Caminho do Google Drive ambíguo: {path} ({n} entradas com o mesmo nome).",

@@ -88,6 +88,7 @@ export default {
     "drive.httpErrorBare": "Ошибка HTTP Google Drive {status}",
     "drive.multipleRoots": "Найдено несколько папок Quarnel. Из соображений безопасности ни одна не выбирается автоматически. Введите правильный идентификатор папки Drive. Найдено: {ids}",
     "drive.noAccessToken": "Google не предоставил токен доступа.",
+    "drive.notActiveStore": "Google Диск не является активным хранилищем.",
     "drive.notConnected": "Google Drive не подключён.",
     "drive.fileIdMissing": "Отсутствует ID файла Drive.",
     "drive.ambiguousPath": "Неоднозначный путь Google Drive: {path} ({n} элементов с одинаковым именем).",

@@ -88,6 +88,7 @@ export default {
     "drive.httpErrorBare": "Google Drive HTTP hatası {status}",
     "drive.multipleRoots": "Birden fazla Quarnel klasörü bulundu. Güvenlik nedeniyle hiçbiri otomatik olarak seçilmez. Lütfen doğru Drive klasör kimliğini girin. Bulunanlar: {ids}",
     "drive.noAccessToken": "Google erişim belirteci vermedi.",
+    "drive.notActiveStore": "Google Drive etkin depolama alanı değil.",
     "drive.notConnected": "Google Drive bağlı değil.",
     "drive.fileIdMissing": "Drive dosya kimliği eksik.",
     "drive.ambiguousPath": "Belirsiz Google Drive yolu: {path} (aynı adlı {n} öğe).",

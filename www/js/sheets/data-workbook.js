@@ -16,7 +16,10 @@ import { KINDS } from './workbook-tabs.js';
 export function createDataWorkbook({ client, workbookFile, connection, driveMaster = () => true, dispatch, now = () => new Date() }) {
   const opener = createWorkbookOpener({ client, workbookFile, dispatch, now });
   let rows = null;
+  // The workbook is the data store only in Drive master mode: elsewhere it is neither created nor
+  // written, so a local mode never leaves a second copy of the data behind.
   const opening = singleFlight(async () => {
+    if (!driveMaster()) throw new Error(message('drive.notActiveStore'));
     const info = await opener.open();
     rows = createSheetRows({ client, spreadsheetId: info.id, tabs: opener.tabs });
     return info;
@@ -49,9 +52,14 @@ export function createDataWorkbook({ client, workbookFile, connection, driveMast
   const images = createImageIndex(ctx);
   ctx.images = images;
 
+  function kindOf(name) {
+    if (!KINDS[name]) throw new TypeError(`unknown data kind ${name}`);
+    return KINDS[name];
+  }
+
   function queueSave(kindName, record) {
     needConnection({ write: true });
-    const kind = KINDS[kindName];
+    const kind = kindOf(kindName);
     return queue.enqueue(async () => {
       await info();
       if (kind === KINDS.settings) return data.writeSettings(record);
@@ -61,9 +69,10 @@ export function createDataWorkbook({ client, workbookFile, connection, driveMast
 
   function queueDelete(kindName, id) {
     needConnection({ write: true });
+    const kind = kindOf(kindName);
     return queue.enqueue(async () => {
       await info();
-      return rows.deleteRecord(KINDS[kindName], id);
+      return rows.deleteRecord(kind, id);
     });
   }
 
