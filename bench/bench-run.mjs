@@ -2,6 +2,7 @@
 // the body fails half way (SIGTERM, then SIGKILL), and the first error met is printed and ends
 // the run with a non-zero status; a failing clean-up after it is mentioned, never put in its place.
 import { readdirSync, readFileSync, rmSync } from 'node:fs';
+import { performance } from 'node:perf_hooks';
 import { setTimeout as delay } from 'node:timers/promises';
 import { makeHome } from '../tests/support/host-launcher.mjs';
 
@@ -81,4 +82,19 @@ export async function runBench(body) {
 }
 
 export const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+
+// The median, least and most of a list of times.
+export const spread = (times) => ({ median: median(times), min: Math.min(...times), max: Math.max(...times) });
+
+// Runs body warmUp times unmeasured, then runs times timed with performance.now().
+export async function timeRuns(runs, body, { warmUp = 0 } = {}) {
+  for (let i = 0; i < warmUp; i += 1) await body();
+  const times = [];
+  for (let i = 0; i < runs; i += 1) {
+    const start = performance.now();
+    await body();
+    times.push(performance.now() - start);
+  }
+  return spread(times);
+}
 export const ms = (value) => `${value.toFixed(1)} ms`;

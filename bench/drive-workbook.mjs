@@ -12,6 +12,7 @@ import { createDriveFiles, createWorkbookFile } from '../www/js/drive/index.js';
 import { createDataWorkbook, createPacer, createSheetsClient, REQUEST_LIMIT } from '../www/js/sheets/index.js';
 import { inParallel } from '../www/js/storage/index.js';
 import { startGoogleStandIn } from '../tests/fakes/google-stand-in.mjs';
+import { spread, timeRuns } from './bench-run.mjs';
 import { standInSession } from '../tests/support/drive-session-env.mjs';
 
 const FINDS = 20_000;
@@ -19,18 +20,6 @@ const PICTURES = 1000;
 const PICTURE_BYTES = 500 * 1024;
 const PARALLEL = 6;
 const LATENCY = 100;
-const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
-
-async function timeRuns(runs, body) {
-  const times = [];
-  for (let i = 0; i < runs; i += 1) {
-    const start = performance.now();
-    await body();
-    times.push(performance.now() - start);
-  }
-  return { median: median(times), min: Math.min(...times), max: Math.max(...times) };
-}
-
 // A find with about 60 columns: texts, numbers, a flag, coin data and a tag list.
 function find(index) {
   const record = { id: `f-${String(index).padStart(5, '0')}`, title: `Fund ${index}`, date: '2026-05-01', latitude: 50.1 + index / 1e6,
@@ -118,9 +107,8 @@ try {
     });
     bareTimes.push(performance.now() - start);
   }
-  const summary = (times) => ({ median: median(times), min: Math.min(...times), max: Math.max(...times) });
-  const bulk = summary(bulkTimes);
-  const bare = summary(bareTimes);
+  const bulk = spread(bulkTimes);
+  const bare = spread(bareTimes);
   say(`${PICTURES} pictures of 500 KB, list once + ${PARALLEL} at a time: median ${(bulk.median / 1000).toFixed(2)} s`
     + ` (min ${(bulk.min / 1000).toFixed(2)}, max ${(bulk.max / 1000).toFixed(2)})`);
   say(`peer, bare downloads ${PARALLEL} at a time: median ${(bare.median / 1000).toFixed(2)} s`

@@ -6,24 +6,11 @@
 // Both sides are called with fetch from this process and their answers parsed; medians of several
 // runs with performance.now().
 import { createServer } from 'node:http';
-import { performance } from 'node:perf_hooks';
 import { startGoogleStandIn } from '../tests/fakes/google-stand-in.mjs';
+import { timeRuns } from './bench-run.mjs';
 
 const ROWS = 20_000;
 const COLUMNS = 60;
-const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
-
-async function timeRuns(warmUp, runs, body) {
-  for (let i = 0; i < warmUp; i += 1) await body();
-  const times = [];
-  for (let i = 0; i < runs; i += 1) {
-    const start = performance.now();
-    await body();
-    times.push(performance.now() - start);
-  }
-  return { median: median(times), min: Math.min(...times), max: Math.max(...times) };
-}
-
 async function plainServer(answer) {
   const server = createServer((request, response) => {
     const body = Buffer.from(JSON.stringify(answer(request)));
@@ -57,15 +44,15 @@ try {
 
   const bareUrl = `${google.googleBase}/drive/v3/files/${fileId}?fields=id`;
   if ((await get(bareUrl)).id !== fileId) throw new Error('unexpected answer to the bare GET');
-  const bare = await timeRuns(50, 500, () => get(bareUrl));
-  const bareFloor = await timeRuns(50, 500, () => get(`${plain.base}/small`));
+  const bare = await timeRuns(500, () => get(bareUrl), { warmUp: 50 });
+  const bareFloor = await timeRuns(500, () => get(`${plain.base}/small`), { warmUp: 50 });
 
   const batchUrl = `${google.sheetsBase}/v4/spreadsheets/${book}/values:batchGet?ranges=${encodeURIComponent("'Funde'!A1:BH20000")}&valueRenderOption=UNFORMATTED_VALUE`;
   const first = await get(batchUrl);
   const got = first.valueRanges[0].values;
   if (got.length !== ROWS || got[ROWS - 1].length !== COLUMNS || got[5][3] !== rows[5][3]) throw new Error('the batchGet did not return the seeded cells');
-  const batch = await timeRuns(2, 9, () => get(batchUrl));
-  const batchFloor = await timeRuns(2, 9, () => get(`${plain.base}/big`));
+  const batch = await timeRuns(9, () => get(batchUrl), { warmUp: 2 });
+  const batchFloor = await timeRuns(9, () => get(`${plain.base}/big`), { warmUp: 2 });
   const bytes = Buffer.byteLength(JSON.stringify(first));
 
   const line = (name, result, floor) => console.log(`${name.padEnd(44)} median ${result.median.toFixed(2).padStart(8)} ms`

@@ -2,11 +2,11 @@
 // columns of a coin type), and the removal of the older JSON layout once the workbook holds data.
 import assert from 'node:assert/strict';
 import { after, before, beforeEach, test } from 'node:test';
-import { createDataWorkbook, createPacer, createSheetsClient, DATA_TABS, IMAGE_INDEX_HEADER } from '../../www/js/sheets/index.js';
-import { createDriveFiles, createWorkbookFile, removeOlderLayout } from '../../www/js/drive/index.js';
+import { IMAGE_INDEX_HEADER } from '../../www/js/sheets/index.js';
+import { createDriveFiles, removeOlderLayout } from '../../www/js/drive/index.js';
 import { startGoogleStandIn } from '../fakes/google-stand-in.mjs';
 import { connectSecondDevice } from '../fakes/second-device.mjs';
-import { standInSession } from '../support/drive-session-env.mjs';
+import { SEEDED_META, seedDataWorkbook, standInSession, standInWorkbook, visibleCells } from '../support/drive-session-env.mjs';
 
 let google;
 let session;
@@ -25,21 +25,10 @@ async function freshDrive() {
 }
 beforeEach(freshDrive);
 
-function workbookOn() {
-  const pacer = createPacer({ now: google.clock.now, sleep: async (ms) => google.clock.advance(ms) });
-  const client = createSheetsClient({ request: session.request, base: session.bases.sheets, pacer });
-  const workbookFile = createWorkbookFile({ request: session.request, driveBase: session.bases.drive,
-    rootId: () => session.connection().rootFolderId, name: 'Quarnel' });
-  return createDataWorkbook({ client, workbookFile, connection: () => session.connection(), now: () => new Date('2026-12-16T10:00:00Z') });
-}
-
-const META = [['key', 'value'], ['schemaVersion', 2], ['storage', 'google-sheets']];
-function seedWorkbook(tabs = {}) {
-  const all = { ...Object.fromEntries(DATA_TABS.map((tab) => [tab, [['id']]])), Meta: META, ...tabs };
-  return google.seed.spreadsheet({ parent: folder, tabs: Object.entries(all).map(([title, rows]) => ({ title, rows })) });
-}
-const cells = (id, tab) => google.sheets.cells(id, tab).map((row) => [...(row ?? [])].map((cell) => cell ?? ''))
-  .filter((row) => row.some((cell) => cell !== ''));
+const workbookOn = () => standInWorkbook(google, session, { now: () => new Date('2026-12-16T10:00:00Z') });
+const META = SEEDED_META;
+const seedWorkbook = (tabs = {}) => seedDataWorkbook(google, folder, tabs);
+const cells = (id, tab) => visibleCells(google, id, tab);
 const writes = () => google.log.counts({ api: 'sheets', kind: 'write' }).total;
 
 test('"Bilder": added with its header when missing, a beginning of the header completed, any other header never written', async () => {

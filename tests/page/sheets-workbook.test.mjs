@@ -3,12 +3,11 @@
 // and restoring whole (never through an empty tab, in parts below 2 MB), and the requests each costs.
 import assert from 'node:assert/strict';
 import { after, before, beforeEach, test } from 'node:test';
-import { createDataWorkbook, createPacer, createSheetsClient, DATA_TABS, REQUEST_LIMIT } from '../../www/js/sheets/index.js';
-import { createWorkbookFile } from '../../www/js/drive/workbook-file.js';
+import { DATA_TABS, REQUEST_LIMIT } from '../../www/js/sheets/index.js';
 import { DEFAULT_CATEGORIES } from '../../www/js/records/index.js';
 import { startGoogleStandIn } from '../fakes/google-stand-in.mjs';
 import { connectSecondDevice } from '../fakes/second-device.mjs';
-import { standInSession } from '../support/drive-session-env.mjs';
+import { SEEDED_META, seedDataWorkbook, standInSession, standInWorkbook, visibleCells } from '../support/drive-session-env.mjs';
 
 let google;
 let session;
@@ -28,27 +27,15 @@ async function freshDrive() {
 }
 beforeEach(freshDrive);
 
-// A workbook service on the stand-in's clock (the pacer's waits move that clock, nobody waits).
-function workbookOn({ connected = () => true, driveMaster = () => true } = {}) {
+function workbookOn(options = {}) {
   const events = [];
-  const pacer = createPacer({ now: google.clock.now, sleep: async (ms) => google.clock.advance(ms) });
-  const client = createSheetsClient({ request: session.request, base: session.bases.sheets, pacer });
-  const workbookFile = createWorkbookFile({ request: session.request, driveBase: session.bases.drive,
-    rootId: () => session.connection().rootFolderId, name: 'Quarnel' });
-  const workbook = createDataWorkbook({ client, workbookFile, driveMaster, dispatch: (name, detail) => events.push([name, detail]),
-    connection: () => ({ ...session.connection(), connected: connected() && session.connection().connected }) });
+  const workbook = standInWorkbook(google, session, { ...options, dispatch: (name, detail) => events.push([name, detail]) });
   return { workbook, events };
 }
 
-const FULL_TABS = Object.fromEntries([...DATA_TABS, 'Meta'].map((title) => [title, [['id']]]));
-FULL_TABS.Meta = [['key', 'value'], ['schemaVersion', 2], ['storage', 'google-sheets'], ['updatedAt', '2026-01-01T00:00:00.000Z']];
-
-function seedWorkbook(tabs = {}) {
-  return google.seed.spreadsheet({ parent: folder, tabs: Object.entries({ ...FULL_TABS, ...tabs }).map(([title, rows]) => ({ title, rows })) });
-}
-
-const cells = (id, tab) => google.sheets.cells(id, tab).map((row) => [...(row ?? [])].map((cell) => cell ?? ''))
-  .filter((row) => row.some((cell) => cell !== ''));
+const FULL_TABS = Object.fromEntries([...DATA_TABS.map((title) => [title, [['id']]]), ['Meta', SEEDED_META]]);
+const seedWorkbook = (tabs = {}) => seedDataWorkbook(google, folder, tabs);
+const cells = (id, tab) => visibleCells(google, id, tab);
 const writes = (match = {}) => google.log.counts({ api: 'sheets', kind: 'write', ...match }).total;
 
 test('a new workbook is created once, its first tab renamed, every tab given its header and Meta its rows', async () => {
@@ -188,7 +175,7 @@ test('a settings save writes the four tabs new rows first and trims after: a fai
 test('replace all: new rows first, only then the rest cleared; other Meta rows stay; grids grow past 26 columns and 1,000 rows', async () => {
   const id = seedWorkbook({
     Funde: [['id', 'title'], ...Array.from({ length: 5 }, (_, index) => [`old${index}`, 'alt'])],
-    Meta: [...FULL_TABS.Meta, ['state.generation', 4]],
+    Meta: [...SEEDED_META, ['state.generation', 4]],
   });
   const { workbook } = workbookOn();
   await workbook.info();
@@ -214,7 +201,7 @@ test('replace all: new rows first, only then the rest cleared; other Meta rows s
 test('bootstrap writes the defaults only into an empty workbook that was never committed', async () => {
   const cases = [
     { name: 'empty', tabs: {}, initialized: true },
-    { name: 'committed once, emptied since', tabs: { Meta: [...FULL_TABS.Meta, ['state.generation', 3]] }, initialized: false },
+    { name: 'committed once, emptied since', tabs: { Meta: [...SEEDED_META, ['state.generation', 3]] }, initialized: false },
     { name: 'holds an owner', tabs: { Paechter: [['id', 'name'], ['o1', 'Weber']] }, initialized: false },
   ];
   for (const entry of cases) {
@@ -238,7 +225,7 @@ test('bootstrap writes the defaults only into an empty workbook that was never c
 });
 
 test('a restore above 2 MB goes in parts below 2 MB with at most three further writes, and resets Meta', async () => {
-  const id = seedWorkbook({ Meta: [...FULL_TABS.Meta, ['state.generation', 7]], Bilder: [['id', 'fundId']] });
+  const id = seedWorkbook({ Meta: [...SEEDED_META, ['state.generation', 7]], Bilder: [['id', 'fundId']] });
   const { workbook } = workbookOn();
   await workbook.info();
   const notes = 'Fundnotiz '.repeat(80);

@@ -1,6 +1,9 @@
 // A Drive session for Node tests: key-value storage in memory, and a session whose sign-in comes
-// from the Google stand-in (the host's commands played by the test), signed in and ready.
+// from the Google stand-in (the host's commands played by the test), signed in and ready; and the
+// data workbook on such a session, with a prepared workbook to seed.
 import { createDriveSession } from '../../www/js/drive/session.js';
+import { createWorkbookFile } from '../../www/js/drive/workbook-file.js';
+import { createDataWorkbook, createPacer, createSheetsClient, DATA_TABS } from '../../www/js/sheets/index.js';
 
 export class MemoryStorage {
   items = new Map();
@@ -37,3 +40,26 @@ export async function standInSession(google, { account = 'user' } = {}) {
   await session.authorize();
   return session;
 }
+
+// The data workbook of the session's folder on the stand-in's clock: the pacer's waits move that
+// clock on, so no test really waits. options: connected(), driveMaster(), dispatch, now.
+export function standInWorkbook(google, session, { connected = () => true, driveMaster = () => true, dispatch = () => {}, now } = {}) {
+  const pacer = createPacer({ now: google.clock.now, sleep: async (ms) => google.clock.advance(ms) });
+  const client = createSheetsClient({ request: session.request, base: session.bases.sheets, pacer });
+  const workbookFile = createWorkbookFile({ request: session.request, driveBase: session.bases.drive,
+    rootId: () => session.connection().rootFolderId, name: 'Quarnel' });
+  return createDataWorkbook({ client, workbookFile, driveMaster, dispatch, ...(now ? { now } : {}),
+    connection: () => ({ ...session.connection(), connected: connected() && session.connection().connected }) });
+}
+
+// A prepared workbook in a folder: every data tab with its header, Meta with its schema rows, and
+// the given tabs' rows on top. Returns its id.
+export function seedDataWorkbook(google, folder, tabs = {}) {
+  const all = { ...Object.fromEntries(DATA_TABS.map((tab) => [tab, [['id']]])), Meta: SEEDED_META, ...tabs };
+  return google.seed.spreadsheet({ parent: folder, tabs: Object.entries(all).map(([title, rows]) => ({ title, rows })) });
+}
+export const SEEDED_META = Object.freeze([['key', 'value'], ['schemaVersion', 2], ['storage', 'google-sheets'], ['updatedAt', '2026-01-01T00:00:00.000Z']]);
+
+// A tab's non-empty rows as the stand-in holds them, empty cells as ''.
+export const visibleCells = (google, id, tab) => google.sheets.cells(id, tab).map((row) => [...(row ?? [])].map((cell) => cell ?? ''))
+  .filter((row) => row.some((cell) => cell !== ''));
