@@ -42,13 +42,13 @@ export async function standInSession(google, { account = 'user' } = {}) {
 }
 
 // The data workbook of the session's folder on the stand-in's clock: the pacer's waits move that
-// clock on, so no test really waits. options: connected(), driveMaster(), dispatch, now.
-export function standInWorkbook(google, session, { connected = () => true, driveMaster = () => true, dispatch = () => {}, now } = {}) {
+// clock on, so no test really waits. options: connected(), driveMaster(), dispatch, now, identity(), newId().
+export function standInWorkbook(google, session, { connected = () => true, driveMaster = () => true, dispatch = () => {}, now, identity, newId } = {}) {
   const pacer = createPacer({ now: google.clock.now, sleep: async (ms) => google.clock.advance(ms) });
   const client = createSheetsClient({ request: session.request, base: session.bases.sheets, pacer });
   const workbookFile = createWorkbookFile({ request: session.request, driveBase: session.bases.drive,
     rootId: () => session.connection().rootFolderId, name: 'Quarnel' });
-  return createDataWorkbook({ client, workbookFile, driveMaster, dispatch, ...(now ? { now } : {}),
+  return createDataWorkbook({ client, workbookFile, driveMaster, dispatch, ...(now ? { now } : {}), ...(identity ? { identity } : {}), ...(newId ? { newId } : {}),
     connection: () => ({ ...session.connection(), connected: connected() && session.connection().connected }) });
 }
 

@@ -16,6 +16,7 @@ import { createDriveSession } from './session.js';
 import { createDriveFiles } from './drive-files.js';
 import { removeOlderLayout } from './older-layout.js';
 import { createAccountWorkbooks } from './workbook.js';
+import { createCacheKeys } from './cache-keys.js';
 import { singleFlight } from '../storage/index.js';
 import { installStorageField, renderStorageField, storageStatusLine } from './storage-field.js';
 
@@ -26,6 +27,7 @@ export { createDriveFiles, SIMPLE_UPLOAD_LIMIT } from './drive-files.js';
 export { DRIVE_LAYOUT, normalizeDrivePath } from './drive-paths.js';
 export { createWorkbookFile, SPREADSHEET_MIME } from './workbook-file.js';
 export { removeOlderLayout } from './older-layout.js';
+export { CACHE_KEYS, createCacheKeys } from './cache-keys.js';
 
 let session = null;
 
@@ -65,6 +67,13 @@ export function driveFiles() {
   return files;
 }
 
+// This client's identity and the working cache's proof in the page's key-value store.
+let cacheKeys = null;
+export function driveCacheKeys() {
+  cacheKeys ??= createCacheKeys({ storage: globalThis.localStorage, hasHost: hasDesktopHost });
+  return cacheKeys;
+}
+
 // The data workbook of the connected account, on the one session.
 let workbooks = null;
 export function dataWorkbook() {
@@ -73,6 +82,7 @@ export function dataWorkbook() {
     bases: driveSession().bases,
     connection: getConnection,
     driveMaster: isDriveMaster,
+    identity: () => driveCacheKeys().identity(),
     dispatch: (name, detail) => globalThis.dispatchEvent(new CustomEvent(name, { detail })),
   });
   return workbooks();

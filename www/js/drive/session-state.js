@@ -27,8 +27,9 @@ export function tokenFromReply(reply, nowMs) {
 }
 
 // The stored values of the key-value store; a store that refuses (private mode, quota) counts as
-// empty and a refused write is skipped: the session still works for this page's life.
-function keyValue(storage) {
+// empty and a refused write is skipped: the session still works for this page's life. An empty
+// value removes the key.
+export function keyValue(storage) {
   const read = (key) => {
     try {
       return storage?.getItem(key) ?? '';

@@ -5,8 +5,9 @@ import { createDataWorkbook, createPacer, createSheetsClient, WORKBOOK_NAME } fr
 import { createWorkbookFile } from './workbook-file.js';
 
 // request: the renewing Google request; bases: { drive, sheets }; connection() → { connected,
-// rootFolderId }; driveMaster() → whether Google Drive is the data store.
-export function createAccountWorkbooks({ request, bases, connection, driveMaster, dispatch, now = () => new Date(), clock = Date.now,
+// rootFolderId }; driveMaster() → whether Google Drive is the data store; identity() → this
+// client's { id, name } in the Drive state.
+export function createAccountWorkbooks({ request, bases, connection, driveMaster, dispatch, identity, now = () => new Date(), clock = Date.now,
   sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms)) }) {
   const byAccount = new Map();
   return function workbookOfConnectedAccount() {
@@ -15,7 +16,7 @@ export function createAccountWorkbooks({ request, bases, connection, driveMaster
       const client = createSheetsClient({ request, base: bases.sheets, pacer: createPacer({ now: clock, sleep }) });
       const workbookFile = createWorkbookFile({ request, driveBase: bases.drive, rootId: () => rootId, name: WORKBOOK_NAME });
       byAccount.set(rootId, createDataWorkbook({
-        client, workbookFile, dispatch, now, driveMaster,
+        client, workbookFile, dispatch, now, driveMaster, identity,
         // A workbook serves only while its own folder is the one connected.
         connection: () => {
           const current = connection();

@@ -425,6 +425,7 @@ export default {
     "sheets.schemaUnknown": "Schéma Google Sheets v {tab} je neznámé. Z bezpečnostních důvodů zastaveno místo přepsání.",
     "sheets.severalWorkbooks": "Ve složce Quarnel bylo nalezeno několik souborů Google Sheets s názvem Quarnel.",
     "sheets.sheetIdMissing": "Chybí sheetId v Google Sheets: {tab}",
+    "sheets.stateOtherRoot": "Metadata Google Sheets patří k jiné složce Quarnel na Disku.",
     "sheets.tabMissing": "Chybí list Google Sheets: {title}",
     "sheets.valueTooLong": "Pole {field} má {length} znaků; Google Sheets uloží do buňky nejvýše {max} znaků. Nic nebylo uloženo.",
     "shell.placeholder": "Tato sekce bude zpřístupněna v některé z příštích verzí.",

@@ -423,6 +423,7 @@ export default {
     "sheets.schemaUnknown": "Google-Sheets-Schema in {tab} ist unbekannt. Sicherheitsabbruch statt Überschreiben.",
     "sheets.severalWorkbooks": "Mehrere Google-Sheets-Dateien namens Quarnel im Quarnel-Ordner gefunden.",
     "sheets.sheetIdMissing": "Google-Sheets sheetId fehlt: {tab}",
+    "sheets.stateOtherRoot": "Google-Sheets-Metadaten gehören zu einem anderen Quarnel-Drive-Ordner.",
     "sheets.tabMissing": "Google Sheets Tabellenblatt fehlt: {title}",
     "sheets.valueTooLong": "Das Feld {field} hat {length} Zeichen; Google Sheets speichert höchstens {max} Zeichen in einer Zelle. Es wurde nichts gespeichert.",
     "shell.placeholder": "Dieser Bereich wird in einer der nächsten Versionen freigeschaltet.",

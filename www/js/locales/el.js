@@ -422,6 +422,7 @@ export default {
     "sheets.schemaUnknown": "Το σχήμα του Google Sheets στο {tab} είναι άγνωστο. Διακοπή για ασφάλεια αντί για αντικατάσταση.",
     "sheets.severalWorkbooks": "Βρέθηκαν πολλά αρχεία Google Sheets με όνομα Quarnel στον φάκελο Quarnel.",
     "sheets.sheetIdMissing": "Λείπει το sheetId του Google Sheets: {tab}",
+    "sheets.stateOtherRoot": "Τα μεταδεδομένα του Google Sheets ανήκουν σε άλλον φάκελο Quarnel στο Drive.",
     "sheets.tabMissing": "Λείπει η καρτέλα Google Sheets: {title}",
     "sheets.valueTooLong": "Το πεδίο {field} έχει {length} χαρακτήρες· το Google Sheets κρατά το πολύ {max} χαρακτήρες ανά κελί. Δεν αποθηκεύτηκε τίποτα.",
     "shell.placeholder": "Αυτή η ενότητα θα ενεργοποιηθεί σε μία από τις επόμενες εκδόσεις.",

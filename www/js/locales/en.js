@@ -422,6 +422,7 @@ export default {
     "sheets.schemaUnknown": "Google Sheets schema in {tab} is unknown. Stopped for safety instead of overwriting.",
     "sheets.severalWorkbooks": "Several Google Sheets files named Quarnel found in the Quarnel folder.",
     "sheets.sheetIdMissing": "Google Sheets sheetId missing: {tab}",
+    "sheets.stateOtherRoot": "The Google Sheets metadata belong to another Quarnel Drive folder.",
     "sheets.tabMissing": "Google Sheets tab missing: {title}",
     "sheets.valueTooLong": "The field {field} has {length} characters; Google Sheets keeps at most {max} characters in a cell. Nothing was saved.",
     "shell.placeholder": "This section will be unlocked in an upcoming version.",

@@ -422,6 +422,7 @@ export default {
     "sheets.schemaUnknown": "El esquema de Google Sheets en {tab} es desconocido. Detenido por seguridad en lugar de sobrescribir.",
     "sheets.severalWorkbooks": "Se encontraron varios archivos de Google Sheets llamados Quarnel en la carpeta Quarnel.",
     "sheets.sheetIdMissing": "Falta el sheetId de Google Sheets: {tab}",
+    "sheets.stateOtherRoot": "Los metadatos de Google Sheets pertenecen a otra carpeta de Drive de Quarnel.",
     "sheets.tabMissing": "Falta la pestaña de Google Sheets: {title}",
     "sheets.valueTooLong": "El campo {field} tiene {length} caracteres; Google Sheets guarda como máximo {max} caracteres por celda. No se ha guardado nada.",
     "shell.placeholder": "Esta sección se habilitará en una de las próximas versiones.",

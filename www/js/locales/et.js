@@ -422,6 +422,7 @@ export default {
     "sheets.schemaUnknown": "Google Sheetsi skeem lehel {tab} on tundmatu. Ülekirjutamise asemel peatati turvalisuse huvides.",
     "sheets.severalWorkbooks": "Kaustast Quarnel leiti mitu Google Sheetsi faili nimega Quarnel.",
     "sheets.sheetIdMissing": "Google Sheetsi sheetId puudub: {tab}",
+    "sheets.stateOtherRoot": "Google Sheetsi metaandmed kuuluvad teisele Quarneli Drive'i kaustale.",
     "sheets.tabMissing": "Google Sheetsi leht puudub: {title}",
     "sheets.valueTooLong": "Väljal {field} on {length} märki; Google Sheets hoiab ühes lahtris kõige rohkem {max} märki. Midagi ei salvestatud.",
     "shell.placeholder": "See jaotis avatakse ühes järgmistest versioonidest.",

@@ -423,6 +423,7 @@ export default {
     "sheets.schemaUnknown": "Le schéma Google Sheets de {tab} est inconnu. Arrêt par sécurité au lieu d’écraser.",
     "sheets.severalWorkbooks": "Plusieurs fichiers Google Sheets nommés Quarnel trouvés dans le dossier Quarnel.",
     "sheets.sheetIdMissing": "sheetId Google Sheets manquant : {tab}",
+    "sheets.stateOtherRoot": "Les métadonnées Google Sheets appartiennent à un autre dossier Drive Quarnel.",
     "sheets.tabMissing": "Onglet Google Sheets manquant : {title}",
     "sheets.valueTooLong": "Le champ {field} compte {length} caractères ; Google Sheets conserve au plus {max} caractères par cellule. Rien n’a été enregistré.",
     "shell.placeholder": "Cette section sera activée dans une prochaine version.",

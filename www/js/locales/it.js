@@ -422,6 +422,7 @@ export default {
     "sheets.schemaUnknown": "Lo schema di Google Sheets in {tab} è sconosciuto. Interrotto per sicurezza invece di sovrascrivere.",
     "sheets.severalWorkbooks": "Trovati più file Google Sheets denominati Quarnel nella cartella Quarnel.",
     "sheets.sheetIdMissing": "sheetId di Google Sheets mancante: {tab}",
+    "sheets.stateOtherRoot": "I metadati di Google Sheets appartengono a un’altra cartella Drive di Quarnel.",
     "sheets.tabMissing": "Scheda di Google Sheets mancante: {title}",
     "sheets.valueTooLong": "Il campo {field} ha {length} caratteri; Google Sheets conserva al massimo {max} caratteri per cella. Non è stato salvato nulla.",
     "shell.placeholder": "Questa sezione sarà attivata in una delle prossime versioni.",

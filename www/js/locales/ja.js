@@ -420,6 +420,7 @@ export default {
     "sheets.schemaUnknown": "{tab} の Google Sheets スキーマが不明です。上書きせずに安全のため中止しました。",
     "sheets.severalWorkbooks": "Quarnel フォルダーに Quarnel という名前の Google スプレッドシートが複数見つかりました。",
     "sheets.sheetIdMissing": "Google Sheets の sheetId がありません: {tab}",
+    "sheets.stateOtherRoot": "Google スプレッドシートのメタデータは別の Quarnel ドライブ フォルダーのものです。",
     "sheets.tabMissing": "Google スプレッドシートのシートがありません: {title}",
     "sheets.valueTooLong": "フィールド {field} は {length} 文字です。Google Sheets は 1 つのセルに最大 {max} 文字までしか保存できません。何も保存されていません。",
     "shell.placeholder": "このセクションは今後のバージョンで利用可能になります。",

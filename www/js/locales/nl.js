@@ -422,6 +422,7 @@ export default {
     "sheets.schemaUnknown": "Het Google Sheets-schema in {tab} is onbekend. Uit veiligheid gestopt in plaats van te overschrijven.",
     "sheets.severalWorkbooks": "Meerdere Google Sheets-bestanden met de naam Quarnel gevonden in de map Quarnel.",
     "sheets.sheetIdMissing": "Google Sheets-sheetId ontbreekt: {tab}",
+    "sheets.stateOtherRoot": "De Google Sheets-metagegevens horen bij een andere Quarnel-Drive-map.",
     "sheets.tabMissing": "Google Sheets-tabblad ontbreekt: {title}",
     "sheets.valueTooLong": "Het veld {field} heeft {length} tekens; Google Sheets bewaart hoogstens {max} tekens per cel. Er is niets opgeslagen.",
     "shell.placeholder": "Dit onderdeel wordt in een van de volgende versies vrijgegeven.",

@@ -425,6 +425,7 @@ export default {
     "sheets.schemaUnknown": "Schemat Google Sheets w {tab} jest nieznany. Zatrzymano ze względów bezpieczeństwa zamiast nadpisywać.",
     "sheets.severalWorkbooks": "W folderze Quarnel znaleziono kilka plików Google Sheets o nazwie Quarnel.",
     "sheets.sheetIdMissing": "Brak sheetId w Google Sheets: {tab}",
+    "sheets.stateOtherRoot": "Metadane Google Sheets należą do innego folderu Quarnel na Dysku.",
     "sheets.tabMissing": "Brak karty Google Sheets: {title}",
     "sheets.valueTooLong": "Pole {field} ma {length} znaków; Google Sheets przechowuje w komórce najwyżej {max} znaków. Nic nie zostało zapisane.",
     "shell.placeholder": "Ta sekcja zostanie udostępniona w jednej z kolejnych wersji.",

@@ -422,6 +422,7 @@ export default {
     "sheets.schemaUnknown": "O esquema do Google Sheets em {tab} é desconhecido. Interrompido por segurança em vez de substituir.",
     "sheets.severalWorkbooks": "Foram encontrados vários ficheiros do Google Sheets chamados Quarnel na pasta Quarnel.",
     "sheets.sheetIdMissing": "sheetId do Google Sheets em falta: {tab}",
+    "sheets.stateOtherRoot": "Os metadados do Google Sheets pertencem a outra pasta do Drive do Quarnel.",
     "sheets.tabMissing": "Falta o separador do Google Sheets: {title}",
     "sheets.valueTooLong": "O campo {field} tem {length} caracteres; o Google Sheets guarda no máximo {max} caracteres por célula. Nada foi guardado.",
     "shell.placeholder": "Esta secção será disponibilizada numa das próximas versões.",

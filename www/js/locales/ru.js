@@ -425,6 +425,7 @@ export default {
     "sheets.schemaUnknown": "Схема Google Sheets в {tab} неизвестна. Остановлено ради безопасности вместо перезаписи.",
     "sheets.severalWorkbooks": "В папке Quarnel найдено несколько файлов Google Таблиц с именем Quarnel.",
     "sheets.sheetIdMissing": "Отсутствует sheetId Google Sheets: {tab}",
+    "sheets.stateOtherRoot": "Метаданные Google Таблиц относятся к другой папке Quarnel на Диске.",
     "sheets.tabMissing": "Отсутствует лист Google Таблиц: {title}",
     "sheets.valueTooLong": "Поле {field} содержит {length} символов; Google Sheets хранит в ячейке не более {max} символов. Ничего не сохранено.",
     "shell.placeholder": "Этот раздел станет доступен в одной из следующих версий.",

@@ -422,6 +422,7 @@ export default {
     "sheets.schemaUnknown": "{tab} içindeki Google Sheets şeması bilinmiyor. Üzerine yazmak yerine güvenlik için durduruldu.",
     "sheets.severalWorkbooks": "Quarnel klasöründe Quarnel adlı birden fazla Google E-Tablolar dosyası bulundu.",
     "sheets.sheetIdMissing": "Google Sheets sheetId eksik: {tab}",
+    "sheets.stateOtherRoot": "Google E-Tablolar meta verileri başka bir Quarnel Drive klasörüne ait.",
     "sheets.tabMissing": "Google E-Tablolar sayfası eksik: {title}",
     "sheets.valueTooLong": "{field} alanı {length} karakter içeriyor; Google Sheets bir hücrede en fazla {max} karakter saklar. Hiçbir şey kaydedilmedi.",
     "shell.placeholder": "Bu bölüm sonraki sürümlerden birinde kullanıma açılacaktır.",

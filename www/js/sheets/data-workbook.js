@@ -4,16 +4,20 @@
 // tabs, headers, row numbers and pictures) is forgotten after a restore or a new connection.
 import { message } from '../i18n/index.js';
 import { createSerialQueue, singleFlight } from '../storage/index.js';
+import { newCommitId } from './drive-state.js';
 import { createImageIndex } from './image-index.js';
 import { createSheetRows } from './sheets-rows.js';
+import { createStateCommits } from './state-commits.js';
 import { createWorkbookData } from './workbook-data.js';
 import { createWorkbookOpener } from './workbook-open.js';
 import { KINDS } from './workbook-tabs.js';
 
 // client: the Sheets client of this account; workbookFile: the workbook as a Drive file (drive/);
-// connection() → { connected }; driveMaster() → whether Google Drive is the data store now;
-// dispatch(name, detail) tells the page.
-export function createDataWorkbook({ client, workbookFile, connection, driveMaster = () => true, dispatch, now = () => new Date() }) {
+// connection() → { connected, rootFolderId }; driveMaster() → whether Google Drive is the data
+// store now; identity() → { id, name } of this client for the Drive state; dispatch(name, detail)
+// tells the page.
+export function createDataWorkbook({ client, workbookFile, connection, driveMaster = () => true, dispatch = () => {},
+  now = () => new Date(), identity = () => ({ id: '', name: 'Client' }), newId = () => newCommitId() }) {
   const opener = createWorkbookOpener({ client, workbookFile, dispatch, now });
   let rows = null;
   // The workbook is the data store only in Drive master mode: elsewhere it is neither created nor
@@ -49,6 +53,8 @@ export function createDataWorkbook({ client, workbookFile, connection, driveMast
     },
   };
   const data = createWorkbookData(ctx);
+  const commits = createStateCommits({ client, id: ctx.id, grid: ctx.grid, rootId: () => String(connection()?.rootFolderId ?? ''),
+    identity, now, newId, dispatch });
   const images = createImageIndex(ctx);
   ctx.images = images;
 
@@ -122,6 +128,17 @@ export function createDataWorkbook({ client, workbookFile, connection, driveMast
       return counts;
     }, { write: false }),
     holdsData: reading(() => data.holdsData()),
+    // The Drive state: read, committed in turn after the record queue is empty, and the token
+    // this device's cache is proven at.
+    readState: reading(() => commits.readState()),
+    commitState: (options) => {
+      needConnection({ write: true });
+      return queue.idle().then(info).then(() => commits.commit(options));
+    },
+    flushCommits: () => commits.flush(),
+    proveState: (token) => commits.prove(token),
+    provenToken: () => commits.proven(),
+    collidedWith: (state) => commits.collidedWith(state),
     readFundImages: reading((options) => images.readFundImages(options)),
     replaceFundImages: reading((list) => images.replaceFundImages(list)),
     saveFundImage: reading((image) => images.saveFundImage(image)),

@@ -10,4 +10,6 @@ export * from './sheets-rows.js';
 export { createWorkbookOpener, tabProperties } from './workbook-open.js';
 export { createWorkbookData, metaGeneration, metaValues } from './workbook-data.js';
 export { createImageIndex, IMAGES_KIND } from './image-index.js';
+export * from './drive-state.js';
+export { createStateCommits } from './state-commits.js';
 export { createDataWorkbook } from './data-workbook.js';
