@@ -43,6 +43,9 @@ export const PAGE_EVENTS = Object.freeze({
   // A new Drive state was written to the workbook's Meta tab and read back (detail: the state);
   // sent by sheets/, read by the Drive master store.
   driveStateCommitted: 'quarnel:drive-state-committed',
+  // The find editor was closed, saved or not (editor/); read by the Drive master store, which
+  // then commits the pictures changed while it was open.
+  editorClosed: 'quarnel:editor-closed',
   // Sent by the HOST when the user asks to reload (F5, Ctrl+R): the page starts anew in place.
   reloadRequested: 'quarnel:reload-requested',
   // On a status line element, not the window: its text or state changed (ui/status-line.js);

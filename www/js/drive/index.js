@@ -6,10 +6,10 @@ import {
   googleOauthConfig, googleOauthLogin, googleOauthLogout, googleOauthPickSharedFile, googleOauthRestore,
   googleApiBases, hasDesktopHost,
 } from '../host/index.js';
-import { pageI18n } from '../i18n/index.js';
+import { message, pageI18n } from '../i18n/index.js';
 import { PAGE_EVENTS } from '../page-events.js';
 import { onViewShown, provideDriveSession, renderAll } from '../shell/index.js';
-import { isDriveMaster } from '../store/index.js';
+import { isDriveMaster, refuseChanges } from '../store/index.js';
 import { drawDriveBox, fillSetup, refreshDriveBox, relabelDriveBox } from './drive-box.js';
 import { removeReconnectNotice, showReconnectNotice, updateReconnectNotice } from './reconnect-notice.js';
 import { createDriveSession } from './session.js';
@@ -17,6 +17,7 @@ import { createDriveFiles } from './drive-files.js';
 import { removeOlderLayout } from './older-layout.js';
 import { createAccountWorkbooks } from './workbook.js';
 import { createCacheKeys } from './cache-keys.js';
+import { createDriveMaster } from './master/index.js';
 import { singleFlight } from '../storage/index.js';
 import { installStorageField, renderStorageField, storageStatusLine } from './storage-field.js';
 
@@ -88,6 +89,43 @@ export function dataWorkbook() {
   return workbooks();
 }
 
+// Google Drive as the data store: its storage hooks, the working cache's proof and hydration.
+let master = null;
+export function driveMaster() {
+  master ??= createDriveMaster({
+    workbook: dataWorkbook,
+    files: driveFiles,
+    keys: driveCacheKeys(),
+    connected: () => getConnection().connected,
+    rootId: () => getConnection().rootFolderId,
+    driveMaster: isDriveMaster,
+    dispatch: (name, detail) => globalThis.dispatchEvent(new CustomEvent(name, { detail })),
+    now: () => new Date(),
+  });
+  return master;
+}
+
+// At start, once connected: the hooks in place and the working cache proven or rebuilt.
+async function prepareCache() {
+  driveMaster().install();
+  return driveMaster().hydrate();
+}
+
+// A connection made after the start (a reconnect): the cache is proven or rebuilt again, and
+// changes are taken once it is.
+let pageStarted = false;
+async function reconnected() {
+  if (!pageStarted || !isDriveMaster()) return;
+  const result = await prepareCache();
+  const dispatch = (name, detail) => globalThis.dispatchEvent(new CustomEvent(name, { detail }));
+  if (result.ready) {
+    refuseChanges('');
+    dispatch(PAGE_EVENTS.driveReconnectedReady, result);
+  } else {
+    dispatch(PAGE_EVENTS.driveUnavailable, { reason: result.error ?? message('drive.cacheUnverified') });
+  }
+}
+
 // The older JSON layout removed, one run at a time, only while Google Drive is the data store
 // and connected, and only once the workbook holds the data.
 const olderLayoutRemoval = singleFlight(async () => {
@@ -130,7 +168,10 @@ function refresh() {
 }
 
 export function install() {
-  provideDriveSession({ restore: restoreOnce, connected });
+  provideDriveSession({ restore: restoreOnce, connected, prepareCache });
+  globalThis.addEventListener(PAGE_EVENTS.editorClosed, () => {
+    if (isDriveMaster()) driveMaster().commitPendingImages();
+  });
   installStorageField({ connected });
   refresh();
   onDriveStatus(refresh);
@@ -141,7 +182,10 @@ export function install() {
   }
   globalThis.addEventListener(PAGE_EVENTS.driveConnected, removeReconnectNotice);
   // A new connection may be another account or folder: the workbook is opened anew.
-  globalThis.addEventListener(PAGE_EVENTS.driveConnected, () => workbooks && dataWorkbook().clearCache());
+  globalThis.addEventListener(PAGE_EVENTS.driveConnected, () => {
+    if (workbooks) dataWorkbook().clearCache();
+    reconnected().catch((error) => console.error('[Drive] Wiederverbindung:', error?.message ?? String(error)));
+  });
   globalThis.addEventListener(PAGE_EVENTS.driveReconnectedReady, () => setTimeout(() => {
     if (!isDriveMaster() || !connected()) return;
     removeReconnectNotice();
@@ -156,6 +200,7 @@ export function relabel() {
 
 // At every (re)start: the field for the mode now in use, the advanced fields from what is stored.
 export function load() {
+  pageStarted = false;
   fillSetup(boxDrive);
   refresh();
 }
@@ -164,6 +209,7 @@ export function load() {
 const OLDER_LAYOUT_DELAY_MS = 5000;
 
 export function started() {
+  pageStarted = true;
   updateReconnectNotice(noticeContext);
   setTimeout(() => removeOlderDriveLayout()
     .then((removed) => removed && console.info(`[Drive] ${removed} Dateien und Ordner der älteren JSON-Ablage entfernt.`))

@@ -1,6 +1,7 @@
 // The find editor: a full page that changes one find. It keeps only the open find's id; every
 // save reads the find fresh from the store.
 import { message } from '../i18n/index.js';
+import { PAGE_EVENTS } from '../page-events.js';
 import { appState, closeFullPage, errorText, openFullPage, refreshViews, storedText } from '../shell/index.js';
 import {
   byOrder, categoryLabel, COIN_FIELDS, coinImageRole, isAbsent, isNumistaData, isSharedContent, nowIso, ownerDisplayName,
@@ -146,6 +147,7 @@ export function closeEdit() {
   openFind = null;
   shownValues = null;
   closeFullPage();
+  globalThis.dispatchEvent(new CustomEvent(PAGE_EVENTS.editorClosed));
 }
 
 function setSaving(value) {

@@ -1,6 +1,6 @@
 // The device folder's answer to the store: the storage hooks it installs while it is the
 // primary copy.
-import { readWorkingSyncState, setStorageHooks } from '../store/index.js';
+import { readWorkingSyncState, setStorageHooks, storageHooks } from '../store/index.js';
 import { logText } from '../records/index.js';
 import { announce, canWrite, current, hasPermission, images, workingFinds } from './folder-state.js';
 import { canRefillFromFolder, refillWorkingCopy } from './folder-refill.js';
@@ -88,7 +88,9 @@ const hooks = {
   },
 };
 
-// Installs the folder's hooks while it is the primary copy, and takes them away otherwise.
+// Installs the folder's hooks while it is the primary copy, and takes them away otherwise (those
+// of another primary copy stay).
 export function installFolderHooks(on = current.enabled) {
-  setStorageHooks(on ? hooks : null);
+  if (on) setStorageHooks(hooks);
+  else if (storageHooks().mode === 'folder') setStorageHooks(null);
 }

@@ -82,6 +82,37 @@ export function createDataWorkbook({ client, workbookFile, connection, driveMast
     });
   }
 
+  // Many records of one kind, in one queued job: one read of column A, rows in parts below 2 MB.
+  function queueSaveMany(kindName, records) {
+    needConnection({ write: true });
+    const kind = kindOf(kindName);
+    return queue.enqueue(async () => {
+      await info();
+      return rows.saveRecords(kind, records);
+    });
+  }
+
+  function queueDeleteMany(kindName, ids) {
+    needConnection({ write: true });
+    const kind = kindOf(kindName);
+    return queue.enqueue(async () => {
+      await info();
+      return rows.deleteRecords(kind, ids);
+    });
+  }
+
+  // The records whose key the tab lacks are appended; rows the tab holds are left as they are.
+  function addMissing(kindName, records) {
+    needConnection({ write: true });
+    const kind = kindOf(kindName);
+    return queue.enqueue(async () => {
+      await info();
+      const present = await rows.keyRows(kind);
+      const missing = records.filter((record) => !present.has(String(record?.id ?? '').trim()));
+      return rows.saveRecords(kind, missing);
+    });
+  }
+
   // One bootstrap at a time, and only while Google Drive is the data store.
   const bootstrapping = singleFlight(() => data.bootstrap());
 
@@ -112,6 +143,9 @@ export function createDataWorkbook({ client, workbookFile, connection, driveMast
     readSnapshot: reading(() => data.readSnapshot()),
     queueSave,
     queueDelete,
+    queueSaveMany,
+    queueDeleteMany,
+    addMissing,
     flush: () => queue.idle(),
     replaceAll: whole((snapshot) => data.replaceAll(snapshot)),
     async bootstrap() {

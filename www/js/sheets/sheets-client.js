@@ -90,9 +90,12 @@ export function createSheetsClient({ request, base, pacer }) {
       return call('write', at(id, `/values/${encodeRange(range)}?${query}`),
         json('PUT', { range, majorDimension: 'ROWS', values }, { checkWrite: true }));
     },
-    batchUpdateValues(id, data) {
+    // With echo, the answer holds each range's values as stored, to be verified.
+    batchUpdateValues(id, data, { echo = false } = {}) {
       return call('write', at(id, '/values:batchUpdate'), json('POST', {
-        valueInputOption: 'RAW', data: data.map((entry) => ({ range: entry.range, majorDimension: 'ROWS', values: entry.values })) },
+        valueInputOption: 'RAW',
+        data: data.map((entry) => ({ range: entry.range, majorDimension: 'ROWS', values: entry.values })),
+        ...(echo ? { includeValuesInResponse: true, responseValueRenderOption: 'UNFORMATTED_VALUE' } : {}) },
       { checkWrite: true }));
     },
     // An append sent twice adds two rows: it is repeated only through checkWrite, which looks

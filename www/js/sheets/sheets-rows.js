@@ -4,7 +4,8 @@
 // before columns are appended, and an append whose answer was lost is looked for before it is sent
 // again. Calls are meant to run one at a time (the caller's queue).
 import { message } from '../i18n/index.js';
-import { columnLetter, echoMatches, layoutRecord, mergeHeader, readTable, renumberAfterDelete, rowRange, tabRange } from './row-layout.js';
+import { columnLetter, echoMatches, layoutRecord, mergeHeader, readTable, renumberAfterDelete, rowRange, rowValues, tabRange } from './row-layout.js';
+import { planParts } from './table-writes.js';
 
 const keyText = (cell) => String(cell ?? '').trim();
 
@@ -141,6 +142,34 @@ export function createSheetRows({ client, spreadsheetId, tabs: knownTabs = null 
     return row ?? entry.rowNumbers.get(key);
   }
 
+  // New rows appended in one request; a lost answer is looked for by the keys before resending.
+  async function appendRows(tab, fresh) {
+    const width = Math.max(...fresh.map((entry) => entry.values.length));
+    await ensureGrid(tab, { columns: width });
+    const lookFor = async () => {
+      const rows = await readKeyColumn(tab);
+      return fresh.every((entry) => rows.has(entry.key)) ? { done: true, value: { found: true } } : { done: false };
+    };
+    const values = fresh.map((entry) => entry.values);
+    let answer;
+    try {
+      answer = await client.append(spreadsheetId, tabRange(tab, 'A:A'), values, { checkWrite: lookFor });
+    } catch (error) {
+      if (typeof error?.status === 'number' && error.status < 500) throw error;
+      const seen = await lookFor();
+      answer = seen.done ? seen.value : await client.append(spreadsheetId, tabRange(tab, 'A:A'), values, { checkWrite: lookFor });
+    }
+    if (!answer?.found) {
+      const echoed = answer?.updates?.updatedData?.values ?? [];
+      values.forEach((row, index) => {
+        if (!echoMatches(row, echoed[index])) throw new Error(message('sheets.echoMismatch', { tab }));
+      });
+      const grid = (knownTabs?.() ?? tabs)?.get(tab);
+      if (grid) grid.rowCount += values.length;
+    }
+    await readKeyColumn(tab);
+  }
+
   return {
     // kind: a data kind of workbook-tabs.js. Returns the sheet row the record now has.
     async saveRecord(kind, record) {
@@ -154,6 +183,49 @@ export function createSheetRows({ client, spreadsheetId, tabs: knownTabs = null 
       });
       const row = await currentRow(tab, layout.key);
       return row ? overwrite(tab, row, values) : appendRow(tab, layout.key, values);
+    },
+
+    // Many records of one kind at once, by one read of column A: rows that exist are overwritten
+    // in requests below 2 MB, each verified against its echo; new ones are appended together.
+    // Returns the number of rows written.
+    async saveRecords(kind, records) {
+      const tab = kind.tab;
+      const layouts = records.map((record) => layoutRecord(kind, record));
+      if (!layouts.length) return 0;
+      const header = await headerFor(tab, layouts.flatMap((layout) => layout.cells.map(([path]) => path)));
+      const rows = await readKeyColumn(tab);
+      const existing = [];
+      const fresh = [];
+      for (const layout of layouts) {
+        const values = rowValues(header, layout);
+        const row = rows.get(layout.key);
+        if (row) existing.push({ range: rowRange(tab, row, header.length), values: [values] });
+        else fresh.push({ key: layout.key, values });
+      }
+      await ensureGrid(tab, { columns: header.length, rows: Math.max(0, ...[...rows.values()]) });
+      for (const data of planParts([], { extra: existing })) {
+        const answer = await client.batchUpdateValues(spreadsheetId, data, { echo: true });
+        data.forEach((entry, index) => verify(tab, entry.values[0], answer?.responses?.[index]));
+      }
+      if (fresh.length) await appendRows(tab, fresh);
+      return layouts.length;
+    },
+
+    // Many keys at once: their rows deleted in one request, lowest last so the others stay put.
+    async deleteRecords(kind, ids) {
+      const tab = kind.tab;
+      const keys = new Set(ids.map((id) => keyText(id)).filter(Boolean));
+      if (!keys.size) return 0;
+      const rows = await readKeyColumn(tab);
+      const doomed = [...keys].map((key) => rows.get(key)).filter(Boolean).sort((a, b) => b - a);
+      if (!doomed.length) return 0;
+      const grid = await tabOf(tab);
+      await client.batchUpdate(spreadsheetId, doomed.map((row) => ({ deleteDimension: {
+        range: { sheetId: grid.sheetId, dimension: 'ROWS', startIndex: row - 1, endIndex: row } } })));
+      grid.rowCount = Math.max(1, grid.rowCount - doomed.length);
+      const entry = stateOf(tab);
+      for (const row of doomed) entry.rowNumbers = renumberAfterDelete(entry.rowNumbers, row);
+      return doomed.length;
     },
 
     // Returns whether a row was deleted; a key the tab does not hold is nothing to do.

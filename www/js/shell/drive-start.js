@@ -10,7 +10,8 @@ import { hideUnverifiedCache, isDriveMaster, refuseChanges } from '../store/inde
 export const CONNECTION_WAIT_MS = 8000;
 
 // The Google session, handed in by its feature (the shell does not import features):
-// { restore() → Promise<boolean>, connected() → boolean }.
+// { restore() → Promise<boolean>, connected() → boolean, prepareCache() → the hydration's result
+// ({ ready } once the working cache is proven against Drive, { error } or { reason } otherwise) }.
 let session = null;
 
 export function provideDriveSession(provided) {
@@ -35,7 +36,8 @@ export function waitForConnection({ connected, events = globalThis, waitMs = CON
 }
 
 // The start's part of the Google session. Everything it uses can be handed in (tests); by default
-// the page's own. Returns { hidden, reason } in the Drive master, null in the local one.
+// the page's own. Returns { hidden, reason } or { hidden: false, result } in the Drive master,
+// null in the local one.
 export async function restoreDriveSession({
   drive = session, driveMaster = isDriveMaster(), hide = hideUnverifiedCache, refuse = refuseChanges,
   dispatch = (name, detail) => globalThis.dispatchEvent(new CustomEvent(name, { detail })), events = globalThis, timers = globalThis,
@@ -48,8 +50,13 @@ export async function restoreDriveSession({
   // Refused from the start, so that no change slips in while the wait runs.
   refuse(message('drive.writeRefused'));
   const connected = drive ? await waitForConnection({ connected: () => drive.connected(), events, timers, waitMs }) : false;
-  // Nothing can prove the working cache against Drive yet: connected or not, it stays hidden.
-  const reason = connected ? message('drive.cacheUnverified') : message('drive.notConnected');
+  // Proven against Drive (reused or rebuilt), the cache takes changes; otherwise it stays hidden.
+  const prepared = connected && drive.prepareCache ? await drive.prepareCache() : null;
+  if (prepared?.ready) {
+    refuse('');
+    return { hidden: false, result: prepared };
+  }
+  const reason = !connected ? message('drive.notConnected') : (prepared?.error ?? message('drive.cacheUnverified'));
   try {
     await hide();
   } catch (error) {

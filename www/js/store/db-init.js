@@ -16,7 +16,11 @@ async function prepareDefaults(db) {
   await transaction(db, ['categories', 'settings'], 'readwrite', async (tx) => {
     const categories = tx.objectStore('categories');
     const existing = await getAll(tx, 'categories');
-    if (!existing.length) {
+    // With Google Drive as the data store the cache holds what the workbook holds (an empty
+    // workbook gets its defaults there): a category added here only would never reach Drive.
+    if (isDriveMaster()) {
+      // nothing
+    } else if (!existing.length) {
       for (const category of DEFAULT_CATEGORIES) categories.put({ ...category });
     } else {
       // The fixed categories are rewritten as defined; a changed name or symbol is undone.

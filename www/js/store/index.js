@@ -8,7 +8,7 @@ export { SCHEMA_VERSION, STORE_NAMES, closeDatabase, database, request, transact
 // apart from single changes.
 export {
   countRows, putRows, readRow, readRows, readRowsWithSyncState, readStores, readWorkingSyncState, replaceDataSet,
-  replaceRowIfUnchanged, resetWorkingCopy,
+  replaceRowIfUnchanged, replaceWorkingCache, resetWorkingCopy, updateWorkingSyncState,
 } from './working-copy.js';
 export { changesRefused, refuseChanges, replacingAll } from './write-gate.js';
 export { hideUnverifiedCache, UNVERIFIED_STORES } from './unverified-cache.js';

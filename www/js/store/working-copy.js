@@ -81,6 +81,33 @@ export function replaceDataSet({ funds, coinTypes, categories, owners, images, c
   });
 }
 
+// Replaces the records of a working cache at once (Google Drive as the data store): the six record
+// stores and the settings row, and fields added to the sync state. The change journal stays as it
+// is: the cache has no revision of its own to adopt.
+export function replaceWorkingCache({ funds, coinTypes, categories, owners, images, coinImages, settings }, stateFields = {}) {
+  const lists = { funds, coinTypes, categories, owners, images, coinImages };
+  return inTransaction([...Object.keys(lists), 'settings', 'syncMeta'], 'readwrite', async (tx) => {
+    for (const [name, rows] of Object.entries(lists)) {
+      const store = tx.objectStore(name);
+      store.clear();
+      for (const row of rows) store.put(row);
+    }
+    tx.objectStore('settings').put({ key: 'app', value: settings });
+    const state = { ...(await readSyncState(tx)), ...stateFields };
+    writeSyncState(tx, state);
+    return state;
+  });
+}
+
+// Fields merged into the sync state, on disk when this resolves.
+export function updateWorkingSyncState(fields) {
+  return inTransaction(['syncMeta'], 'readwrite', async (tx) => {
+    const state = { ...(await readSyncState(tx)), ...fields };
+    writeSyncState(tx, state);
+    return state;
+  });
+}
+
 // Empties every store and fills in the given initial records and sync state.
 export function resetWorkingCopy({ categories, settings, syncState }) {
   return inTransaction(STORE_NAMES, 'readwrite', (tx) => {

@@ -2,6 +2,8 @@
 // copy) must not interleave: a change committed while the refill reads the folder would be
 // overwritten by the refill, and its hand-on would then find the record gone. Changes run side by
 // side; a replacement waits until those under way are handed on, and new ones wait for it.
+import { storageHooks } from './storage-hooks.js';
+
 let inFlight = 0;
 let idle = [];
 let replacement = null;
@@ -17,13 +19,15 @@ export function refuseChanges(reason) {
 
 export const changesRefused = () => refusal;
 
-// Runs one change of the store (its transaction, journal entry and hand-on).
+// Runs one change of the store (its transaction, journal entry and hand-on). The primary copy
+// is asked first, so a change it cannot take is refused before the working copy changes.
 export async function change(work) {
   if (refusal) throw new Error(refusal);
   while (replacement) await replacement.catch(() => {});
   if (refusal) throw new Error(refusal);
   inFlight += 1;
   try {
+    await storageHooks().beforeChange();
     return await work();
   } finally {
     inFlight -= 1;

@@ -1,0 +1,127 @@
+// Google Drive as the data store: the storage hooks that carry every change of the working cache
+// to the workbook and Drive's picture folders, the proof of the cache, its hydration at start and
+// reconnect, and the one commit of the pictures changed while the find editor was open.
+import { message } from '../../i18n/index.js';
+import { logText } from '../../records/index.js';
+import {
+  countRows, getSettings, readRows, readStores, readWorkingSyncState, replacingAll, replaceWorkingCache, setStorageHooks,
+  storageHooks, STORE_NAMES,
+} from '../../store/index.js';
+import { createCacheProof } from './cache-proof.js';
+import { createHydrator } from './hydrate.js';
+import { createMasterWrites } from './master-writes.js';
+import { createPictureStore } from './picture-store.js';
+
+export { HYDRATE_EVENTS, COUNT_STORES } from './hydrate.js';
+export { MASTER_EVENTS } from './master-writes.js';
+export { IMAGE_READ_ERROR_EVENT, pictureFileName } from './picture-store.js';
+
+const WORKBOOK_CALLS = ['queueSave', 'queueDelete', 'queueSaveMany', 'queueDeleteMany', 'addMissing', 'flush', 'flushCommits',
+  'commitState', 'readState', 'proveState', 'collidedWith', 'bootstrap', 'readFundImages', 'readCoinImages', 'saveFundImage',
+  'saveCoinImage', 'deleteFundImage', 'deleteCoinImage', 'setFundImageOrders'];
+
+// deps: { workbook() → the data workbook, files() → the Drive file layer, keys (cache-keys.js),
+// connected(), rootId(), driveMaster(), dispatch(name, detail), now() }.
+export function createDriveMaster(deps) {
+  // The workbook and file layer of the account connected at the time of each call.
+  const forward = (source, names) => Object.fromEntries(names.map((name) => [name, (...args) => source()[name](...args)]));
+  const workbook = forward(deps.workbook, WORKBOOK_CALLS);
+  const files = forward(deps.files, ['writeBlob', 'readImage', 'delete']);
+  const proof = createCacheProof({ keys: deps.keys });
+  const store = {
+    readRows: (name, ids) => readRows(name, ids),
+    readAll: async (name) => (await readStores([name]))[name],
+    settings: () => getSettings(),
+  };
+  const writes = createMasterWrites({ workbook, proof, connected: deps.connected, store, countRows, dispatch: deps.dispatch });
+
+  // The last change of find pictures, committed when the find editor closes.
+  let pending = null;
+  const pendingImages = {
+    record(action, id, count) {
+      pending = { action, id, count, at: deps.now().toISOString() };
+    },
+  };
+  let imageCommit = Promise.resolve();
+  function commitPendingImages() {
+    const taken = pending;
+    pending = null;
+    if (!taken) return imageCommit;
+    imageCommit = imageCommit.then(async () => {
+      const result = await workbook.commitState({ change: { kind: 'image', action: 'batch', id: taken.id }, counts: { fundImages: taken.count } });
+      if (result.adoptable) await proof.adopt(result.state);
+    }).catch((error) => {
+      console.error('[Drive] Bildstand nicht festgeschrieben:', logText(error));
+      deps.dispatch('quarnel:drive-master-error', { message: error?.message ?? String(error), kind: 'image', storage: 'google-sheets', stateOnly: true });
+    });
+    return imageCommit;
+  }
+  const commitCoin = (change, count) => {
+    workbook.commitState({ change, counts: { coinImages: count } })
+      .then((result) => (result.adoptable ? proof.adopt(result.state) : null))
+      .catch((error) => deps.dispatch('quarnel:drive-master-error', { message: error?.message ?? String(error), kind: 'coinImage',
+        storage: 'google-sheets', stateOnly: true }));
+  };
+  const pictures = createPictureStore({ workbook, files, connected: deps.connected, pending: pendingImages,
+    commitCoin, dispatch: deps.dispatch });
+
+  const hydrator = createHydrator({
+    workbook, proof, rootId: deps.rootId, connected: deps.connected, driveMaster: deps.driveMaster, dispatch: deps.dispatch, now: deps.now,
+    store: {
+      storeNames: async () => STORE_NAMES,
+      countRows,
+      readSyncState: readWorkingSyncState,
+      replaceCache: replaceWorkingCache,
+    },
+    // This device's queued writes reach Drive first, and none runs while the cache is replaced.
+    hold: async (work) => {
+      await writes.flush().catch(() => {});
+      await commitPendingImages();
+      return replacingAll(work);
+    },
+  });
+
+  const hooks = {
+    mode: 'drive',
+    // Refused before the cache changes when Drive cannot take the change; otherwise the proof is
+    // gone until the change is committed.
+    async beforeChange() {
+      if (!deps.connected()) throw new Error(message('drive.writeRefused'));
+      await proof.invalidate();
+    },
+    storePictures: (rows, kind) => pictures.storePictures(rows, kind),
+    readPictures: (rows, kind) => pictures.readPictures(rows, kind),
+    deletePicture: (row, kind) => pictures.deletePicture(row, kind),
+    // A find save returns once its row is written; the commit follows behind it.
+    async fundChanged(id, find) {
+      await writes.writeFinds(find ? 'save' : 'delete', [id]).content;
+    },
+    async fundsChanged(ids) {
+      await writes.writeFinds('save', ids).content;
+    },
+    async dataChanged(kind, id) {
+      // Pictures were written by the picture hooks; their state is committed there.
+      if (kind === 'image' || kind === 'coinImage') return;
+      await writes.writeData(kind, { id });
+    },
+    waitForPendingFundWrites: () => writes.flush(),
+    async canRefillFromPrimary() {
+      return deps.connected() && Boolean(await proof.token());
+    },
+  };
+
+  return {
+    hooks,
+    install() {
+      if (deps.driveMaster()) setStorageHooks(hooks);
+      else if (storageHooks().mode === 'drive') setStorageHooks(null);
+    },
+    hydrate: (options) => hydrator.hydrate(options),
+    commitPendingImages,
+    flush: async () => {
+      await writes.flush();
+      await commitPendingImages();
+    },
+    proof,
+  };
+}
