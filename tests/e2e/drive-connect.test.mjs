@@ -129,21 +129,24 @@ describe('a build with its client id', () => {
     });
     await startedWith(page, 'drive');
 
-    // Still connected: the field shows Google as master, no notice, but nothing is proven yet.
+    // Still connected: the field shows Google as master, no notice, and a change reaches the
+    // workbook in Drive.
     const shown = await view(page);
     assert.equal(shown.mode, 'drive');
     assert.equal(shown.fieldDisabled, false);
     assert.equal(shown.fieldStatus, DRIVE_STATUS);
     assert.equal(shown.notice, null);
     await openSettings(page);
-    assert.deepEqual(await addOwner(page, 'Hof Berg'), { text: REFUSED, state: 'error' });
+    assert.deepEqual(await addOwner(page, 'Hof Berg'), { text: '„Hof Berg“ angelegt.', state: 'ok' });
+    const workbook = google.drive.find('Quarnel/Quarnel', { account: 'user' });
+    assert.ok(google.sheets.cells(workbook.id, 'Paechter').some((row) => row?.includes('Hof Berg')));
   });
 
-  test('the next start restores the sign-in silently and keeps the unproven cache hidden', async () => {
-    // A find in Google's working cache that no Drive copy proves.
+  test('the next start restores the sign-in silently and rebuilds a working cache that Drive does not prove', async () => {
+    // A find put into Google's working cache behind the store's back: Drive never got it.
     await host.page.evaluate(async () => {
-      (await import('/js/store/write-gate.js')).refuseChanges('');
-      await (await import('/js/store/index.js')).saveFund({ id: 'unproven-1', title: 'Fibel', categoryId: 'uncategorized' });
+      const store = await import('/js/store/index.js');
+      await store.putRows('funds', [{ id: 'unproven-1', title: 'Fibel', categoryId: 'uncategorized' }]);
     });
     assert.equal(await findCount(host.page), 1);
     await host.stop();
@@ -152,11 +155,13 @@ describe('a build with its client id', () => {
     const { page } = host;
     await waitForText(page, 'drive-status', 'Automatisch mit Google Drive verbunden');
     assert.equal(google.log.counts({ op: 'oauth.token' }).total, tokenCalls + 1, 'one silent token renewal');
-    assert.equal(await findCount(page), 0, 'the unproven finds are gone from the working cache');
+    assert.equal(await findCount(page), 0, 'the unproven find is gone from the working cache');
     assert.equal(await page.$eval('#find-list', (list) => list.children.length), 0);
+    const owners = await page.evaluate(async () => (await (await import('/js/store/index.js')).getOwners()).map((owner) => owner.name));
+    assert.deepEqual(owners, ['Hof Berg'], 'what Drive holds is back');
     await openSettings(page);
     assert.equal((await view(page)).fieldStatus, DRIVE_STATUS);
-    assert.deepEqual(await addOwner(page, 'Hof Berg'), { text: REFUSED, state: 'error' });
+    assert.deepEqual(await addOwner(page, 'Hof Tal'), { text: '„Hof Tal“ angelegt.', state: 'ok' });
   });
 
   test('a restore that hangs lets the start end usable after the wait, with the notice until Google answers', async () => {
@@ -287,9 +292,15 @@ describe('a start with Google as the data store and no sign-in', () => {
     assert.equal(shown.status, 'Google Drive konnte nicht automatisch verbunden werden. Öffnen Sie bei Bedarf die erweiterte Einrichtung.');
     assert.deepEqual(await addOwner(page, 'Hof Berg'), { text: REFUSED, state: 'error' });
 
+    await page.evaluate(() => window.addEventListener('quarnel:drive-reconnected-ready', () => {
+      window.__reconnected = true;
+    }, { once: true }));
     await connectDrive(page);
     assert.equal(await page.$('#drive-reconnect-notice'), null, 'the notice goes once Google is connected');
     assert.equal((await view(page)).fieldStatus, DRIVE_STATUS);
+    // Once the working cache is built from Drive, changes are taken.
+    await page.waitForFunction(() => window.__reconnected === true, { timeout: 30_000 });
+    assert.deepEqual(await addOwner(page, 'Hof Berg'), { text: '„Hof Berg“ angelegt.', state: 'ok' });
     assertLoopbackOnly(seen);
   });
 });

@@ -1,7 +1,7 @@
 // The data workbook and picture files in Google Drive, used by the real executable's page modules
-// against the Google stand-in: connect, make Google Drive the data store, prepare a new workbook,
-// save and read records, and store a real JPEG the engine made with its index entry. Afterwards
-// the stand-in's workbook holds each id and each header name once.
+// against the Google stand-in: connect, make Google Drive the data store (whose start prepares a
+// new workbook), save and read records, and store a real JPEG the engine made with its index
+// entry. Afterwards the stand-in's workbook holds each id and each header name once.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 import { startGoogleStandIn } from '../fakes/google-stand-in.mjs';
@@ -32,7 +32,10 @@ after(async () => {
 
 const duplicates = (values) => values.filter((value, index) => values.indexOf(value) !== index);
 
-test('a new workbook is prepared, records and a picture are saved and read back through the page', async () => {
+test('the start prepares a new workbook; records and a picture are saved and read back through the page', async () => {
+  const prepared = google.drive.find('Quarnel/Quarnel');
+  assert.ok(prepared, 'made by the start');
+  assert.deepEqual(google.sheets.cells(prepared.id, 'Funde')[0], ['id']);
   const result = await host.page.evaluate(async () => {
     const drive = await import('/js/drive/index.js');
     const events = [];
@@ -71,11 +74,10 @@ test('a new workbook is prepared, records and a picture are saved and read back 
     return { info, events, created: written.created, snapshot, images, picture: { width: bitmap.width, height: bitmap.height, same } };
   });
 
-  assert.equal(result.info.created, true);
-  // Created at first, found again after the cache was cleared (the start's look at the older
-  // layout may open it once more).
-  assert.deepEqual(result.events.slice(0, 3), ['quarnel:sheets-first-initializing', 'quarnel:sheets-first-ready', 'quarnel:sheets-existing']);
-  assert.deepEqual(new Set(result.events.slice(2)), new Set(['quarnel:sheets-existing']));
+  // The start with Google Drive as the data store prepared the workbook; the page found it again
+  // after its cache was cleared (the start's look at the older layout may open it once more).
+  assert.equal(result.info.created, true, 'made in this page life');
+  assert.deepEqual(new Set(result.events), new Set(['quarnel:sheets-existing']));
   assert.equal(result.created, true);
   assert.deepEqual(result.snapshot.funds, [
     { id: 'f1', title: 'Denar des Trajan', coinData: { weight: 3.2, tags: ['Silber', 'Rom'] }, note: '=SUMME(A1:A9)' },
