@@ -97,7 +97,8 @@ async function grantFolderIfAsked(host) {
   });
 }
 
-export async function launchHost({ home = makeHome(), env = {}, folder = true } = {}) {
+// waitForReady false: handed back as soon as the page is there, for tests of what the start shows.
+export async function launchHost({ home = makeHome(), env = {}, folder = true, waitForReady = true } = {}) {
   const pickPath = env.QUARNEL_PICK_PATH ?? join(home, 'Geraeteordner');
   if (folder && !env.QUARNEL_PICK_PATH) mkdirSync(pickPath, { recursive: true });
   const port = await freePort();
@@ -146,7 +147,7 @@ export async function launchHost({ home = makeHome(), env = {}, folder = true } 
     throw error;
   }
   const page = await findAppPage(browser);
-  await page.waitForFunction(isReady, { timeout: 30_000 });
+  if (waitForReady) await page.waitForFunction(isReady, { timeout: 30_000 });
 
   let stopped = false;
   async function stop(signal = 'SIGTERM') {

@@ -74,4 +74,5 @@ export const WINDOW_NAMES = Object.freeze({
   QuarnelFundFilter: 'the overview\'s filter and sort of finds, for scripts outside the page\'s modules',
   QuarnelRefreshData: 'reads all data again and redraws (app.js); called by end-to-end tests and benchmarks',
   QuarnelImageDiagnostics: 'counts of pictures without readable data (pictures/picture-address.js)',
+  QuarnelDriveCache: 'the Drive working cache: hydrate({ force }), the stored token and its generation (drive/); for scripts and tests',
 });

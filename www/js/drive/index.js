@@ -8,7 +8,7 @@ import {
 } from '../host/index.js';
 import { message, pageI18n } from '../i18n/index.js';
 import { PAGE_EVENTS } from '../page-events.js';
-import { onViewShown, provideDriveSession, renderAll } from '../shell/index.js';
+import { onViewShown, provideDriveSession, renderAll, restartPage } from '../shell/index.js';
 import { isDriveMaster, refuseChanges } from '../store/index.js';
 import { drawDriveBox, fillSetup, refreshDriveBox, relabelDriveBox } from './drive-box.js';
 import { removeReconnectNotice, showReconnectNotice, updateReconnectNotice } from './reconnect-notice.js';
@@ -18,6 +18,7 @@ import { removeOlderLayout } from './older-layout.js';
 import { createAccountWorkbooks } from './workbook.js';
 import { createCacheKeys } from './cache-keys.js';
 import { createDriveMaster } from './master/index.js';
+import { installDriveMasterUi } from './master-ui.js';
 import { singleFlight } from '../storage/index.js';
 import { installStorageField, renderStorageField, storageStatusLine } from './storage-field.js';
 
@@ -159,15 +160,27 @@ const boxDrive = {
 const connected = () => getConnection().connected;
 const noticeContext = { driveMaster: isDriveMaster, connected };
 
+let masterUi = null;
+
 // The field, and with the host the box right under it.
 function refresh() {
   renderStorageField({ connected: connected() });
   if (!hasDesktopHost()) return;
   drawDriveBox(boxDrive, storageStatusLine());
+  masterUi?.placeReload();
   refreshDriveBox(boxDrive).catch((error) => console.error('[Drive] Einstellungen konnten nicht gezeigt werden:', error?.message ?? String(error)));
 }
 
 export function install() {
+  masterUi = installDriveMasterUi({
+    driveMaster: isDriveMaster, connected, hydrate: (options) => driveMaster().hydrate(options), restart: restartPage, rerender: renderAll,
+  });
+  // For scripts outside the page's modules: the hydration and the cache's proof.
+  globalThis.QuarnelDriveCache = Object.freeze({
+    hydrate: (options) => driveMaster().hydrate(options),
+    token: () => driveCacheKeys().token(),
+    revision: () => Number(driveCacheKeys().token().split(':')[1]) || 0,
+  });
   provideDriveSession({ restore: restoreOnce, connected, prepareCache });
   globalThis.addEventListener(PAGE_EVENTS.editorClosed, () => {
     if (isDriveMaster()) driveMaster().commitPendingImages();
@@ -201,6 +214,7 @@ export function relabel() {
 // At every (re)start: the field for the mode now in use, the advanced fields from what is stored.
 export function load() {
   pageStarted = false;
+  masterUi?.showStartLoading();
   fillSetup(boxDrive);
   refresh();
 }

@@ -1,0 +1,79 @@
+// Google Drive as the data store in the real executable against the Google stand-in and a second
+// device: saves reach the workbook and commit the Drive state, the start tells what it is loading,
+// and "Google-Drive-Daten neu laden" brings in what the other device wrote.
+import assert from 'node:assert/strict';
+import { after, before, test } from 'node:test';
+import { startGoogleStandIn } from '../fakes/google-stand-in.mjs';
+import { connectSecondDevice } from '../fakes/second-device.mjs';
+import { chooseMode, connectDrive, googleEnvironment, openSettings, startedWith, waitForText } from '../support/drive-steps.mjs';
+import { launchHost, makeHome, removeHome } from '../support/host-launcher.mjs';
+import { press } from '../support/page-actions.mjs';
+
+let google;
+let home;
+let host;
+
+before(async () => {
+  google = await startGoogleStandIn();
+  google.reset();
+  home = makeHome();
+  host = await launchHost({ home, env: googleEnvironment(google, home) });
+  await openSettings(host.page);
+  await connectDrive(host.page);
+  await chooseMode(host.page, 'drive', true);
+  await startedWith(host.page, 'drive');
+});
+after(async () => {
+  await host?.stop();
+  if (home) removeHome(home);
+  await google?.close();
+});
+
+const workbookId = () => google.drive.find('Quarnel/Quarnel').id;
+const metaValue = (key) => google.sheets.cells(workbookId(), 'Meta').find((row) => row?.[0] === key)?.[1];
+const findIds = (page) => page.evaluate(async () => (await (await import('/js/store/index.js')).getFunds()).map((find) => find.id).sort());
+
+test('a saved find is in the workbook when its save returns, and its commit moves the generation on', async () => {
+  const { page } = host;
+  const before = Number(metaValue('state.generation'));
+  await page.evaluate(async () => {
+    const store = await import('/js/store/index.js');
+    await store.saveFund({ id: 'desk-1', title: 'Denar', categoryId: 'coins' });
+  });
+  assert.ok(google.sheets.cells(workbookId(), 'Funde').some((row) => row?.[0] === 'desk-1'), 'in the workbook on return');
+  await page.waitForFunction(() => localStorage.getItem('quarnel.driveCacheToken'), { timeout: 20_000 });
+  assert.equal(Number(metaValue('state.generation')), before + 1);
+  assert.equal(Number(metaValue('state.count.funds')), 1);
+  assert.equal(await page.evaluate(() => localStorage.getItem('quarnel.driveCacheToken').split(':')[1]), String(before + 1));
+});
+
+test('a start says that it checks the Google data state, and the manual reload brings in the other device\'s find', async () => {
+  const phone = await connectSecondDevice(google);
+  await phone.saveRecord('Funde', { id: 'phone-1', title: 'Fibel' });
+  await phone.commit({ kind: 'fund', action: 'save', id: 'phone-1' }, { funds: 2 });
+
+  // The state read held: the overview says what is going on.
+  await host.stop();
+  const held = google.faults.hold({ op: 'values.get', when: (request) => request.url.includes('Meta') && request.client === 'page' });
+  try {
+    host = await launchHost({ home, env: googleEnvironment(google, home), waitForReady: false });
+    await waitForText(host.page, 'overview-empty', 'Google-Datenstand wird geprüft …', 60_000);
+  } finally {
+    held.release();
+  }
+  const { page } = host;
+  await page.waitForFunction(() => document.documentElement.dataset.ready === 'true', { timeout: 60_000 });
+  assert.deepEqual(await findIds(page), ['desk-1', 'phone-1'], 'the start rebuilt the cache at the phone\'s state');
+
+  await phone.saveRecord('Funde', { id: 'phone-2', title: 'Schnalle' });
+  await phone.commit({ kind: 'fund', action: 'save', id: 'phone-2' }, { funds: 3 });
+  await openSettings(page);
+  await page.waitForSelector('#drive-reload');
+  await press(page, '#drive-reload');
+  await waitForText(page, 'drive-reload-status', 'Drive neu geladen · Generation');
+  const line = await page.$eval('#drive-reload-status', (element) => element.textContent);
+  assert.match(line, /^Drive neu geladen · Generation \d+ · 3 Funde · 0 Fundbilder · 0 Münzbilder\.$/);
+  await page.waitForFunction(() => document.documentElement.dataset.ready === 'false', { timeout: 10_000 }).catch(() => {});
+  await page.waitForFunction(() => document.documentElement.dataset.ready === 'true', { timeout: 60_000 });
+  assert.deepEqual(await findIds(page), ['desk-1', 'phone-1', 'phone-2']);
+});
