@@ -115,10 +115,14 @@ export async function startGoogleStandIn({
       res.writeHead(status, statusMessage ?? undefined, { ...headers, 'Content-Length': entry.bytesOut });
       res.end(payload ?? undefined);
     };
-    const drop = () => {
+    // An answer lost on its way is cut after its first line: a connection that closes before any
+    // byte of the answer is sent again by Chromium on its own (it takes it for a stale kept-alive
+    // connection), and the page would meet a second apply instead of a lost answer.
+    const drop = ({ answerStarted = false } = {}) => {
       entry.status = 'dropped';
       log.add(entry);
-      req.socket.destroy();
+      if (answerStarted) req.socket.write('HTTP/1.1 200 OK\r\n', () => req.socket.destroy());
+      else req.socket.destroy();
     };
 
     if (req.method === 'OPTIONS') {
@@ -165,7 +169,7 @@ export async function startGoogleStandIn({
         answer = errorAnswer(errorApi, error);
       }
     }
-    if (dropAfter) return drop();
+    if (dropAfter) return drop({ answerStarted: true });
     const headers = { ...corsHeaders(origin), 'Cache-Control': 'no-cache, no-store, max-age=0, must-revalidate', ...(answer.headers ?? {}) };
     let payload = answer.body ?? null;
     if (payload !== null && !Buffer.isBuffer(payload)) {
