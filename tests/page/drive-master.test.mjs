@@ -78,6 +78,8 @@ test('an empty Drive is set up with the defaults, and a restart with a matching 
   const again = await startPage();
   assert.equal(again.hydrated, false);
   assert.equal(dataReads(), 0, 'no record read');
+  // The workbook looked up, its tabs listed, Meta and the header rows read in one request; nothing written.
+  assert.deepEqual(google.log.filter({}).map((entry) => entry.op), ['files.list', 'spreadsheets.get', 'values.batchGet']);
   assert.equal(named('quarnel:drive-cache-ready').length, 1);
 });
 

@@ -20,12 +20,14 @@ export function createDataWorkbook({ client, workbookFile, connection, driveMast
   now = () => new Date(), identity = () => ({ id: '', name: 'Client' }), newId = () => newCommitId() }) {
   const opener = createWorkbookOpener({ client, workbookFile, dispatch, now });
   let rows = null;
+  let opened = false;
   // The workbook is the data store only in Drive master mode: elsewhere it is neither created nor
   // written, so a local mode never leaves a second copy of the data behind.
   const opening = singleFlight(async () => {
     if (!driveMaster()) throw new Error(message('drive.notActiveStore'));
     const info = await opener.open();
     rows = createSheetRows({ client, spreadsheetId: info.id, tabs: opener.tabs });
+    opened = true;
     return info;
   }, { keep: true });
   const queue = createSerialQueue();
@@ -132,6 +134,7 @@ export function createDataWorkbook({ client, workbookFile, connection, driveMast
   };
 
   function clearCache() {
+    opened = false;
     opening.forget();
     opener.forget();
     rows = null;
@@ -164,7 +167,14 @@ export function createDataWorkbook({ client, workbookFile, connection, driveMast
     holdsData: reading(() => data.holdsData()),
     // The Drive state: read, committed in turn after the record queue is empty, and the token
     // this device's cache is proven at.
-    readState: reading(() => commits.readState()),
+    // Right after an open, Meta as the open read it: a start that finds its cache proven reads
+    // Meta once.
+    readState: async () => {
+      needConnection();
+      const opening = !opened;
+      await info();
+      return commits.readState(opening ? opener.takeOpenedMeta() : null);
+    },
     commitState: (options) => {
       needConnection({ write: true });
       return queue.idle().then(info).then(() => commits.commit(options));

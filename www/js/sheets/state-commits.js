@@ -20,9 +20,9 @@ export function createStateCommits(ctx) {
   let proven = null; // the token this device's cache is known to match
   let lastCommit = null; // { generation, commitId } of this device's last written commit
 
-  async function readMeta() {
-    const answer = await ctx.client.getValues(await ctx.id(), tabRange(META_TAB, 'A:B'));
-    const values = answer?.values ?? [];
+  // opened: Meta's rows read by the open that just happened, instead of a read of their own.
+  async function readMeta(opened = null) {
+    const values = opened ?? (await ctx.client.getValues(await ctx.id(), tabRange(META_TAB, 'A:B')))?.values ?? [];
     const state = stateFromMeta(values);
     if (state.rootFolderId && state.rootFolderId !== ctx.rootId()) throw new Error(message('sheets.stateOtherRoot'));
     return { state, values };
@@ -56,7 +56,7 @@ export function createStateCommits(ctx) {
   }
 
   return {
-    readState: async () => (await readMeta()).state,
+    readState: async (opened = null) => (await readMeta(opened)).state,
     // → { state, before, after, written, adoptable, collided }; commits run strictly in turn.
     commit: (options = {}) => queue.enqueue(() => commitNow(options)),
     flush: () => queue.idle(),

@@ -21,6 +21,8 @@ export function tabProperties(answer) {
 // create() → the new one } (drive/); dispatch(name, detail) tells the page.
 export function createWorkbookOpener({ client, workbookFile, dispatch = () => {}, now = () => new Date() }) {
   let tabs = new Map();
+  // Meta as the schema check read it, for the state read that follows an open at once.
+  let openedMeta = null;
 
   async function readTabs(id) {
     tabs = tabProperties(await client.getSpreadsheet(id));
@@ -68,7 +70,11 @@ export function createWorkbookOpener({ client, workbookFile, dispatch = () => {}
     const answer = await client.batchGet(id, [tabRange(META_TAB, 'A:B'), ...DATA_TABS.map((tab) => tabRange(tab, '1:1'))]);
     const [meta, ...heads] = answer?.valueRanges ?? [];
     const writes = [];
-    if (metaSchema(meta?.values) === 'none') writes.push({ range: metaRange(), values: metaRows(now().toISOString()) });
+    openedMeta = meta?.values ?? [];
+    if (metaSchema(meta?.values) === 'none') {
+      writes.push({ range: metaRange(), values: metaRows(now().toISOString()) });
+      openedMeta = null;
+    }
     DATA_TABS.forEach((tab, index) => {
       if (dataTabSchema(tab, heads[index]?.values?.[0]?.[0]) === 'write') writes.push({ range: tabRange(tab, 'A1'), values: [['id']] });
     });
@@ -76,6 +82,7 @@ export function createWorkbookOpener({ client, workbookFile, dispatch = () => {}
   }
 
   async function open() {
+    openedMeta = null;
     const found = await workbookFile.find();
     if (found.length > 1) throw new Error(message('sheets.severalWorkbooks'));
     let file = found[0];
@@ -98,8 +105,15 @@ export function createWorkbookOpener({ client, workbookFile, dispatch = () => {}
     // The cached tab properties (kept up to date by whoever grows a tab); read again on demand.
     tabs: () => tabs,
     readTabs,
+    // Meta's rows as the open read them, once (null when the open wrote Meta or they were taken).
+    takeOpenedMeta() {
+      const values = openedMeta;
+      openedMeta = null;
+      return values;
+    },
     forget() {
       tabs = new Map();
+      openedMeta = null;
     },
   };
 }
