@@ -152,7 +152,7 @@ test('a token is used while more than a minute is left, else renewed first', asy
     await h.session.request(`${DRIVE}/drive/v3/about`);
     assert.equal(h.count('restore'), renewed ? 1 : 0, `${left} ms left`);
     assert.equal(h.requests[0].auth, renewed ? 'Bearer token-2' : 'Bearer token-1', `${left} ms left`);
-    assert.equal(h.requests[0].cache, 'no-store');
+    assert.equal(h.requests[0].cache, 'default', 'preflight answers are kept only in the default mode');
     if (renewed) assert.deepEqual(h.calls.at(-1), ['restore', { clientId: 'built-in.apps.googleusercontent.com' }]);
   }
 });

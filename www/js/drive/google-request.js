@@ -144,7 +144,10 @@ export function createGoogleRequest({ fetch, now, sleep, random, tokens, allowed
       headers.set('Authorization', `Bearer ${token}`);
       let response;
       try {
-        response = await fetch(url, { ...init, method, headers, cache: 'no-store' });
+        // The default cache mode: Chromium keeps its CORS preflight answers only for it (any other
+        // mode sends a preflight before every request, twice the round trips). Google's answers
+        // forbid storing them or demand revalidation, so no stale answer is served all the same.
+        response = await fetch(url, { ...init, method, headers, cache: 'default' });
       } catch (error) {
         if (error?.name === 'AbortError') throw error;
         throw new Error(message('drive.unreachable'), { cause: error });

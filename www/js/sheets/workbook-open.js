@@ -66,8 +66,10 @@ export function createWorkbookOpener({ client, workbookFile, dispatch = () => {}
   }
 
   // An existing workbook: every tab is checked first, and only then are missing parts written.
-  async function checkSchema(id) {
-    const answer = await client.batchGet(id, [tabRange(META_TAB, 'A:B'), ...DATA_TABS.map((tab) => tabRange(tab, '1:1'))]);
+  const readSchema = (id) => client.batchGet(id, [tabRange(META_TAB, 'A:B'), ...DATA_TABS.map((tab) => tabRange(tab, '1:1'))]);
+
+  async function checkSchema(id, read = null) {
+    const answer = read ?? await readSchema(id);
     const [meta, ...heads] = answer?.valueRanges ?? [];
     const writes = [];
     openedMeta = meta?.values ?? [];
@@ -93,9 +95,18 @@ export function createWorkbookOpener({ client, workbookFile, dispatch = () => {}
     } else {
       dispatch(PAGE_EVENTS.sheetsExisting, { id: file.id });
     }
-    await ensureTabs(file.id, created);
-    if (created) await writeNewSchema(file.id);
-    else await checkSchema(file.id);
+    if (created) {
+      await ensureTabs(file.id, true);
+      await writeNewSchema(file.id);
+    } else {
+      // The tab list and the schema rows are read side by side; the schema read fails only when
+      // a tab is missing, and is then repeated once the tabs are complete.
+      const [listed, schema] = await Promise.allSettled([readTabs(file.id), readSchema(file.id)]);
+      if (listed.status === 'rejected') throw listed.reason;
+      const complete = REQUIRED_TABS.every((title) => tabs.has(title));
+      if (!complete) await ensureTabs(file.id, false);
+      await checkSchema(file.id, complete && schema.status === 'fulfilled' ? schema.value : null);
+    }
     if (created) dispatch(PAGE_EVENTS.sheetsFirstReady, { id: file.id });
     return { id: file.id, name: file.name ?? WORKBOOK_NAME, created, tabs: [...tabs.keys()], schemaVersion: SCHEMA_VERSION };
   }
