@@ -46,6 +46,20 @@ export const PAGE_EVENTS = Object.freeze({
   // The find editor was closed, saved or not (editor/); read by the Drive master store, which
   // then commits the pictures changed while it was open.
   editorClosed: 'quarnel:editor-closed',
+  // Google Drive as the data store (drive/master/): the working cache checked or rebuilt (detail
+  // stage 'state', 'sheets' or 'retry' with attempt), reused, rebuilt (detail: the result) or not
+  // loaded (detail: message); read by the overview's loading texts and its redraw.
+  driveCacheProgress: 'quarnel:drive-cache-progress',
+  driveCacheReady: 'quarnel:drive-cache-ready',
+  driveCacheHydrated: 'quarnel:drive-cache-hydrated',
+  driveCacheError: 'quarnel:drive-cache-error',
+  // A find change reached the workbook and its state was committed (detail: action, id, count,
+  // driveState), or a master-data change did (detail: kind, action, id, direct).
+  driveMasterWritten: 'quarnel:drive-master-written',
+  driveDataWritten: 'quarnel:drive-data-written',
+  // A picture could not be read from Drive (detail: kind, id, driveFile, message); the row is
+  // marked instead.
+  driveImageReadError: 'quarnel:drive-image-read-error',
   // Sent by the HOST when the user asks to reload (F5, Ctrl+R): the page starts anew in place.
   reloadRequested: 'quarnel:reload-requested',
   // On a status line element, not the window: its text or state changed (ui/status-line.js);

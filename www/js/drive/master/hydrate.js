@@ -2,15 +2,16 @@
 // state (no record is read from Google), else rebuilt from the workbook in one transaction, from
 // data that belongs to one Drive state even while other devices write.
 import { message } from '../../i18n/index.js';
+import { PAGE_EVENTS } from '../../page-events.js';
 import { logText } from '../../records/index.js';
 import { singleFlight } from '../../storage/index.js';
 import { coinImagesOfTypes, COUNT_NAMES } from '../../sheets/index.js';
 
 export const HYDRATE_EVENTS = Object.freeze({
-  progress: 'quarnel:drive-cache-progress',
-  ready: 'quarnel:drive-cache-ready',
-  hydrated: 'quarnel:drive-cache-hydrated',
-  error: 'quarnel:drive-cache-error',
+  progress: PAGE_EVENTS.driveCacheProgress,
+  ready: PAGE_EVENTS.driveCacheReady,
+  hydrated: PAGE_EVENTS.driveCacheHydrated,
+  error: PAGE_EVENTS.driveCacheError,
 });
 
 // The Drive state's count names and the stores they are checked against.

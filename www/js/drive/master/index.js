@@ -2,6 +2,7 @@
 // to the workbook and Drive's picture folders, the proof of the cache, its hydration at start and
 // reconnect, and the one commit of the pictures changed while the find editor was open.
 import { message } from '../../i18n/index.js';
+import { PAGE_EVENTS } from '../../page-events.js';
 import { logText } from '../../records/index.js';
 import {
   countRows, getSettings, readRows, readStores, readWorkingSyncState, replacingAll, replaceWorkingCache, setStorageHooks,
@@ -52,14 +53,14 @@ export function createDriveMaster(deps) {
       if (result.adoptable) await proof.adopt(result.state);
     }).catch((error) => {
       console.error('[Drive] Bildstand nicht festgeschrieben:', logText(error));
-      deps.dispatch('quarnel:drive-master-error', { message: error?.message ?? String(error), kind: 'image', storage: 'google-sheets', stateOnly: true });
+      deps.dispatch(PAGE_EVENTS.driveMasterError, { message: error?.message ?? String(error), kind: 'image', storage: 'google-sheets', stateOnly: true });
     });
     return imageCommit;
   }
   const commitCoin = (change, count) => {
     workbook.commitState({ change, counts: { coinImages: count } })
       .then((result) => (result.adoptable ? proof.adopt(result.state) : null))
-      .catch((error) => deps.dispatch('quarnel:drive-master-error', { message: error?.message ?? String(error), kind: 'coinImage',
+      .catch((error) => deps.dispatch(PAGE_EVENTS.driveMasterError, { message: error?.message ?? String(error), kind: 'coinImage',
         storage: 'google-sheets', stateOnly: true }));
   };
   const pictures = createPictureStore({ workbook, files, connected: deps.connected, pending: pendingImages,

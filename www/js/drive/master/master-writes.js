@@ -4,14 +4,15 @@
 // module says nothing came between; otherwise the cache stays unproven and is rebuilt at the
 // next check. A failure is announced and the queue goes on.
 import { message } from '../../i18n/index.js';
+import { PAGE_EVENTS } from '../../page-events.js';
 import { logText } from '../../records/index.js';
 import { createSerialQueue } from '../../storage/index.js';
 import { KINDS } from '../../sheets/index.js';
 
 export const MASTER_EVENTS = Object.freeze({
-  masterWritten: 'quarnel:drive-master-written',
-  dataWritten: 'quarnel:drive-data-written',
-  masterError: 'quarnel:drive-master-error',
+  masterWritten: PAGE_EVENTS.driveMasterWritten,
+  dataWritten: PAGE_EVENTS.driveDataWritten,
+  masterError: PAGE_EVENTS.driveMasterError,
 });
 
 // The store's change kinds and their tabs; the comparison writes rows the tab lacks and nothing

@@ -2,9 +2,10 @@
 // coin-images/), their index in the workbook; the working cache keeps the file name and size. A
 // picture is read from Drive whenever it is shown; a failed read marks the row instead of raising.
 import { message } from '../../i18n/index.js';
+import { PAGE_EVENTS } from '../../page-events.js';
 import { logText } from '../../records/index.js';
 
-export const IMAGE_READ_ERROR_EVENT = 'quarnel:drive-image-read-error';
+export const IMAGE_READ_ERROR_EVENT = PAGE_EVENTS.driveImageReadError;
 const FOLDERS = { fund: 'fund-images', coin: 'coin-images' };
 const NAME_LIMIT = 180;
 
