@@ -209,3 +209,27 @@ test('pictures: bytes only in Drive, the cache names the file, two adds and a re
   const bilder = visibleCells(google, workbookId(), 'Bilder');
   assert.deepEqual(bilder.slice(1).map((entry) => [entry[0], entry[2]]).sort(), [['p 2/x', 0], ['p1', 1]]);
 });
+
+test('two devices: finds saved on both sides all arrive; the same find saved on both is the later one, whole, in both caches', async () => {
+  await startPage();
+  const phone = await connectSecondDevice(google);
+  await store.saveFund({ id: 'f1', title: 'Denar' });
+  await master.flush();
+  await phone.saveRecord('Funde', { id: 'p1', title: 'Handyfund' });
+  await phone.commit({ kind: 'fund', action: 'save', id: 'p1' }, { funds: 2 });
+  await store.saveFund({ id: 'f2', title: 'Fibel' });
+  await master.flush();
+  assert.equal(globalThis.localStorage.getItem('quarnel.driveCacheToken'), null, 'a commit after the phone\'s proves nothing');
+  // The same find, changed on the phone after this device: its whole record wins.
+  await phone.saveRecord('Funde', { id: 'f1', title: 'Denar des Hadrian', depth: 3 });
+  await phone.commit({ kind: 'fund', action: 'save', id: 'f1' }, { funds: 3 });
+  const result = await startPage();
+  assert.equal(result.hydrated, true);
+  const finds = await store.getFunds();
+  assert.deepEqual(finds.map((find) => find.id).sort(), ['f1', 'f2', 'p1']);
+  const f1 = finds.find((find) => find.id === 'f1');
+  assert.equal(f1.title, 'Denar des Hadrian');
+  assert.equal(f1.depth, 3);
+  const phoneView = await phone.readTab('Funde');
+  assert.deepEqual(phoneView.records.map((entry) => entry.id).sort(), ['f1', 'f2', 'p1']);
+});
