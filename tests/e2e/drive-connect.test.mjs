@@ -292,14 +292,21 @@ describe('a start with Google as the data store and no sign-in', () => {
     assert.equal(shown.status, 'Google Drive konnte nicht automatisch verbunden werden. Öffnen Sie bei Bedarf die erweiterte Einrichtung.');
     assert.deepEqual(await addOwner(page, 'Hof Berg'), { text: REFUSED, state: 'error' });
 
-    await page.evaluate(() => window.addEventListener('quarnel:drive-reconnected-ready', () => {
-      window.__reconnected = true;
-    }, { once: true }));
+    await page.evaluate(() => {
+      window.addEventListener('quarnel:drive-reconnected-ready', () => {
+        window.__reconnected = true;
+      }, { once: true });
+      window.addEventListener('quarnel:drive-ui-refreshed', () => {
+        window.__redrawn = true;
+      }, { once: true });
+    });
     await connectDrive(page);
     assert.equal(await page.$('#drive-reconnect-notice'), null, 'the notice goes once Google is connected');
     assert.equal((await view(page)).fieldStatus, DRIVE_STATUS);
     // Once the working cache is built from Drive, changes are taken.
     await page.waitForFunction(() => window.__reconnected === true, { timeout: 30_000 });
+    // The page reads the rebuilt cache again and draws it.
+    await page.waitForFunction(() => window.__redrawn === true, { timeout: 30_000 });
     assert.deepEqual(await addOwner(page, 'Hof Berg'), { text: '„Hof Berg“ angelegt.', state: 'ok' });
     assertLoopbackOnly(seen);
   });

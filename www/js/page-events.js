@@ -60,6 +60,9 @@ export const PAGE_EVENTS = Object.freeze({
   // A picture could not be read from Drive (detail: kind, id, driveFile, message); the row is
   // marked instead.
   driveImageReadError: 'quarnel:drive-image-read-error',
+  // After a reconnect the page read the rebuilt working cache again and drew it (drive/); for
+  // parts that show Drive data outside the overview, and tests.
+  driveUiRefreshed: 'quarnel:drive-ui-refreshed',
   // Sent by the HOST when the user asks to reload (F5, Ctrl+R): the page starts anew in place.
   reloadRequested: 'quarnel:reload-requested',
   // On a status line element, not the window: its text or state changed (ui/status-line.js);

@@ -8,7 +8,7 @@ import {
 } from '../host/index.js';
 import { message, pageI18n } from '../i18n/index.js';
 import { PAGE_EVENTS } from '../page-events.js';
-import { onViewShown, provideDriveSession, renderAll, restartPage } from '../shell/index.js';
+import { onViewShown, provideDriveSession, refreshState, renderAll, restartPage } from '../shell/index.js';
 import { isDriveMaster, refuseChanges } from '../store/index.js';
 import { drawDriveBox, fillSetup, refreshDriveBox, relabelDriveBox } from './drive-box.js';
 import { removeReconnectNotice, showReconnectNotice, updateReconnectNotice } from './reconnect-notice.js';
@@ -199,10 +199,13 @@ export function install() {
     if (workbooks) dataWorkbook().clearCache();
     reconnected().catch((error) => console.error('[Drive] Wiederverbindung:', error?.message ?? String(error)));
   });
+  // The cache rebuilt after a reconnect: the page reads it again and draws it, then says so.
   globalThis.addEventListener(PAGE_EVENTS.driveReconnectedReady, () => setTimeout(() => {
     if (!isDriveMaster() || !connected()) return;
     removeReconnectNotice();
-    renderAll().catch((error) => console.error('[Drive] Übersicht konnte nicht neu gezeigt werden:', error?.message ?? String(error)));
+    refreshState().then(renderAll)
+      .then(() => globalThis.dispatchEvent(new CustomEvent(PAGE_EVENTS.driveUiRefreshed)))
+      .catch((error) => console.error('[Drive] Übersicht konnte nicht neu gezeigt werden:', error?.message ?? String(error)));
   }, 50));
 }
 
