@@ -233,3 +233,14 @@ test('two devices: finds saved on both sides all arrive; the same find saved on 
   const phoneView = await phone.readTab('Funde');
   assert.deepEqual(phoneView.records.map((entry) => entry.id).sort(), ['f1', 'f2', 'p1']);
 });
+
+test('a value the workbook cannot hold is refused before the cache changes, naming its field', async () => {
+  await startPage();
+  google.log.clear();
+  const long = 'x'.repeat(50_001);
+  await assert.rejects(store.saveFund({ id: 'f1', title: 'Denar', description: long }), /description.*50001/);
+  await assert.rejects(store.saveOwner({ id: 'o1', name: long }), /name.*50001/);
+  assert.equal(await store.getFund('f1'), null);
+  assert.deepEqual(await store.getOwners(), []);
+  assert.equal(google.log.counts({ kind: 'write' }).total, 0);
+});

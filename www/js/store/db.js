@@ -26,6 +26,7 @@ export async function getSettings() {
 
 export const saveSettings = asChange(async (record) => {
   const value = { ...DEFAULT_SETTINGS, ...record, defaultCategoryId: 'uncategorized', storageMode: getStorageMaster() };
+  storageHooks().checkRecords('settings', [value]);
   await transaction(await database(), ['settings'], 'readwrite', (tx) => {
     tx.objectStore('settings').put({ key: 'app', value });
   });
@@ -46,6 +47,7 @@ export async function getCategories() {
 export const saveCategory = asChange(async (category) => {
   if (isFixedCategory(category?.id)) throw new Error(message('category.fixedCannotSave'));
   const row = { ...category, fixed: false };
+  storageHooks().checkRecords('category', [row]);
   await transaction(await database(), ['categories'], 'readwrite', (tx) => {
     tx.objectStore('categories').put(row);
   });
@@ -95,6 +97,7 @@ export async function getOwners() {
 }
 
 export const saveOwner = asChange(async (owner) => {
+  storageHooks().checkRecords('owner', [owner]);
   await transaction(await database(), ['owners'], 'readwrite', (tx) => {
     tx.objectStore('owners').put(owner);
   });
@@ -127,6 +130,7 @@ export const saveCoinType = asChange(async (type, { trackChange = false } = {}) 
   assertOwnData(type);
   const sourceKey = !isAbsent(type.sourceKey) ? type.sourceKey : (coinTypeSourceKey(type) || type.id);
   const row = { ...type, sourceKey, updatedAt: nowIso() };
+  storageHooks().checkRecords('coinType', [row]);
   await transaction(await database(), ['coinTypes'], 'readwrite', (tx) => {
     tx.objectStore('coinTypes').put(row);
   });
@@ -203,6 +207,7 @@ async function linkedCoinTypeChanges(tx, rows) {
 
 export const saveFund = asChange(async (find) => {
   const row = findRow(find);
+  storageHooks().checkRecords('fund', [row]);
   await commitJournalled(['funds', 'coinTypes'], async (tx) => {
     const changes = await linkedCoinTypeChanges(tx, [row]);
     tx.objectStore('funds').put(row);
@@ -228,6 +233,7 @@ export const deleteFund = asChange(async (id) => {
 // primary copy (each affected batch of the device folder is written once).
 export const saveFunds = asChange(async (finds) => {
   const rows = finds.map(findRow);
+  storageHooks().checkRecords('fund', rows);
   if (!rows.length) return rows;
   await commitJournalled(['funds', 'coinTypes'], async (tx) => {
     const changes = await linkedCoinTypeChanges(tx, rows);

@@ -6,6 +6,9 @@ const LOCAL_ONLY = Object.freeze({
   mode: 'local',
   // Before a change touches the working copy: rejects when the primary copy cannot take it now.
   async beforeChange() {},
+  // Before records are written to the working copy: rejects those the primary copy could not
+  // store (kind "fund", "category", "owner", "coinType" or "settings"), so the caller keeps them.
+  checkRecords() {},
   // Before image rows are stored: returns, per row, whether the primary copy kept the picture
   // (the row is then stored without it). Called with all rows of an operation at once; kind is
   // "fund" for pictures of finds and "coin" for coin pictures (likewise below).

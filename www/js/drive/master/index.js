@@ -8,6 +8,7 @@ import {
   countRows, getSettings, readRows, readStores, readWorkingSyncState, replacingAll, replaceWorkingCache, setStorageHooks,
   storageHooks, STORE_NAMES,
 } from '../../store/index.js';
+import { KINDS, layoutRecord } from '../../sheets/index.js';
 import { createCacheProof } from './cache-proof.js';
 import { createHydrator } from './hydrate.js';
 import { createMasterWrites } from './master-writes.js';
@@ -16,6 +17,10 @@ import { createPictureStore } from './picture-store.js';
 export { HYDRATE_EVENTS, COUNT_STORES } from './hydrate.js';
 export { MASTER_EVENTS } from './master-writes.js';
 export { IMAGE_READ_ERROR_EVENT, pictureFileName } from './picture-store.js';
+
+// The store's record kinds and the workbook's.
+const RECORD_KINDS = Object.freeze({ fund: KINDS.funds, category: KINDS.categories, owner: KINDS.owners, coinType: KINDS.coinTypes,
+  settings: KINDS.settings });
 
 const WORKBOOK_CALLS = ['queueSave', 'queueDelete', 'queueSaveMany', 'queueDeleteMany', 'addMissing', 'flush', 'flushCommits',
   'commitState', 'readState', 'proveState', 'collidedWith', 'bootstrap', 'readFundImages', 'readCoinImages', 'saveFundImage',
@@ -89,6 +94,12 @@ export function createDriveMaster(deps) {
     async beforeChange() {
       if (!deps.connected()) throw new Error(message('drive.writeRefused'));
       await proof.invalidate();
+    },
+    // A record the workbook could not hold (a cell over 50,000 characters) is refused here,
+    // before the cache changes, so the editor keeps what was typed.
+    checkRecords(kind, rows) {
+      const tab = RECORD_KINDS[kind];
+      for (const row of tab ? rows : []) layoutRecord(tab, row);
     },
     storePictures: (rows, kind) => pictures.storePictures(rows, kind),
     readPictures: (rows, kind) => pictures.readPictures(rows, kind),
