@@ -77,3 +77,20 @@ test('a start says that it checks the Google data state, and the manual reload b
   await page.waitForFunction(() => document.documentElement.dataset.ready === 'true', { timeout: 60_000 });
   assert.deepEqual(await findIds(page), ['desk-1', 'phone-1', 'phone-2']);
 });
+
+test('a write Google refuses: "Google-Schreibfehler: …" under the storage field, the busy button given back, the change not proven', async () => {
+  const { page } = host;
+  await openSettings(page);
+  await page.waitForFunction(() => localStorage.getItem('quarnel.driveCacheToken'), { timeout: 20_000 });
+  const refused = google.faults.fail({ api: 'sheets', kind: 'write', client: 'page' }, { error: 400, times: 20 });
+  await page.$eval('#owner-add-name', (input) => { input.value = ''; });
+  await page.type('#owner-add-name', 'Hof Fehler');
+  await press(page, '#owner-add-button');
+  await waitForText(page, 'storage-mode-status', 'Google-Schreibfehler: ');
+  await page.waitForFunction(() => !document.getElementById('owner-add-button').disabled, { timeout: 20_000 });
+  const line = await page.$eval('#owner-status', (element) => ({ text: element.textContent, state: element.dataset.state }));
+  assert.equal(line.state, 'error');
+  assert.match(line.text, /Google Sheets HTTP 400/);
+  assert.equal(await page.evaluate(() => localStorage.getItem('quarnel.driveCacheToken')), null, 'the cache is not proven');
+  google.faults.remove(refused);
+});
