@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 import { startGoogleStandIn } from '../fakes/google-stand-in.mjs';
 import { connectSecondDevice } from '../fakes/second-device.mjs';
-import { chooseMode, connectDrive, googleEnvironment, openSettings, startedWith, waitForText } from '../support/drive-steps.mjs';
+import { googleEnvironment, launchWithDriveMaster, openSettings, waitForText } from '../support/drive-steps.mjs';
 import { launchHost, makeHome, removeHome } from '../support/host-launcher.mjs';
 import { press } from '../support/page-actions.mjs';
 
@@ -17,11 +17,7 @@ before(async () => {
   google = await startGoogleStandIn();
   google.reset();
   home = makeHome();
-  host = await launchHost({ home, env: googleEnvironment(google, home) });
-  await openSettings(host.page);
-  await connectDrive(host.page);
-  await chooseMode(host.page, 'drive', true);
-  await startedWith(host.page, 'drive');
+  host = await launchWithDriveMaster(google, home, launchHost);
 });
 after(async () => {
   await host?.stop();

@@ -3,7 +3,7 @@
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 import { startGoogleStandIn } from '../fakes/google-stand-in.mjs';
-import { chooseMode, connectDrive, googleEnvironment, openSettings, startedWith, waitForText } from '../support/drive-steps.mjs';
+import { launchWithDriveMaster, openSettings, waitForText } from '../support/drive-steps.mjs';
 import { launchHost, makeHome, removeHome } from '../support/host-launcher.mjs';
 import { press } from '../support/page-actions.mjs';
 
@@ -12,13 +12,8 @@ const instances = [];
 
 async function startInstance() {
   const home = makeHome();
-  const host = await launchHost({ home, env: googleEnvironment(google, home) });
-  const instance = { home, host };
+  const instance = { home, host: await launchWithDriveMaster(google, home, launchHost) };
   instances.push(instance);
-  await openSettings(host.page);
-  await connectDrive(host.page);
-  await chooseMode(host.page, 'drive', true);
-  await startedWith(host.page, 'drive');
   return instance;
 }
 

@@ -5,7 +5,7 @@
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 import { startGoogleStandIn } from '../fakes/google-stand-in.mjs';
-import { chooseMode, connectDrive, googleEnvironment, openSettings, startedWith } from '../support/drive-steps.mjs';
+import { launchWithDriveMaster } from '../support/drive-steps.mjs';
 import { launchHost, makeHome, removeHome } from '../support/host-launcher.mjs';
 
 let google;
@@ -16,12 +16,7 @@ before(async () => {
   google = await startGoogleStandIn();
   google.reset();
   home = makeHome();
-  host = await launchHost({ home, env: googleEnvironment(google, home) });
-  await openSettings(host.page);
-  await connectDrive(host.page);
-  // The workbook serves only while Google Drive is the data store.
-  await chooseMode(host.page, 'drive', true);
-  await startedWith(host.page, 'drive');
+  host = await launchWithDriveMaster(google, home, launchHost);
   await host.page.waitForFunction(async () => (await import('/js/drive/index.js')).getConnection().connected, { timeout: 30_000 });
 });
 after(async () => {

@@ -2,28 +2,16 @@
 // committed in turn against the Google stand-in, with a second device committing at the exact
 // moments held requests leave open.
 import assert from 'node:assert/strict';
-import { after, before, beforeEach, test } from 'node:test';
+import { test } from 'node:test';
 import { metaWithState, stateFromMeta, stateToken } from '../../www/js/sheets/index.js';
 import { createCacheKeys } from '../../www/js/drive/index.js';
-import { startGoogleStandIn } from '../fakes/google-stand-in.mjs';
 import { connectSecondDevice } from '../fakes/second-device.mjs';
-import { MemoryStorage, SEEDED_META, seedDataWorkbook, standInSession, standInWorkbook, visibleCells } from '../support/drive-session-env.mjs';
+import { MemoryStorage, SEEDED_META, seedDataWorkbook, standInWorkbook, useStandInDrive, visibleCells } from '../support/drive-session-env.mjs';
 
 let google;
 let session;
 let folder;
-
-before(async () => {
-  google = await startGoogleStandIn();
-});
-after(() => google.close());
-
-beforeEach(async () => {
-  google.reset();
-  folder = google.seed.path('Quarnel');
-  session = await standInSession(google);
-  google.log.clear();
-});
+useStandInDrive((drive) => ({ google, session, folder } = drive));
 
 let ids = 0;
 const workbookOn = (events = []) => standInWorkbook(google, session, {

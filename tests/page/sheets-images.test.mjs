@@ -1,29 +1,16 @@
 // The picture index of the data workbook against the Google stand-in ("Bilder" and the coin-image
 // columns of a coin type), and the removal of the older JSON layout once the workbook holds data.
 import assert from 'node:assert/strict';
-import { after, before, beforeEach, test } from 'node:test';
+import { test } from 'node:test';
 import { IMAGE_INDEX_HEADER } from '../../www/js/sheets/index.js';
 import { createDriveFiles, removeOlderLayout } from '../../www/js/drive/index.js';
-import { startGoogleStandIn } from '../fakes/google-stand-in.mjs';
 import { connectSecondDevice } from '../fakes/second-device.mjs';
-import { SEEDED_META, seedDataWorkbook, standInSession, standInWorkbook, visibleCells } from '../support/drive-session-env.mjs';
+import { SEEDED_META, seedDataWorkbook, standInWorkbook, useStandInDrive, visibleCells } from '../support/drive-session-env.mjs';
 
 let google;
 let session;
 let folder;
-
-before(async () => {
-  google = await startGoogleStandIn();
-});
-after(() => google.close());
-
-async function freshDrive() {
-  google.reset();
-  folder = google.seed.path('Quarnel');
-  session = await standInSession(google);
-  google.log.clear();
-}
-beforeEach(freshDrive);
+const freshDrive = useStandInDrive((drive) => ({ google, session, folder } = drive));
 
 const workbookOn = () => standInWorkbook(google, session, { now: () => new Date('2026-12-16T10:00:00Z') });
 const META = SEEDED_META;

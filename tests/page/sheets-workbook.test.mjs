@@ -2,30 +2,16 @@
 // schema stops, the snapshot and the settings split, the record queue, replacing, bootstrapping
 // and restoring whole (never through an empty tab, in parts below 2 MB), and the requests each costs.
 import assert from 'node:assert/strict';
-import { after, before, beforeEach, test } from 'node:test';
+import { test } from 'node:test';
 import { DATA_TABS, REQUEST_LIMIT } from '../../www/js/sheets/index.js';
 import { DEFAULT_CATEGORIES } from '../../www/js/records/index.js';
-import { startGoogleStandIn } from '../fakes/google-stand-in.mjs';
 import { connectSecondDevice } from '../fakes/second-device.mjs';
-import { SEEDED_META, seedDataWorkbook, standInSession, standInWorkbook, visibleCells } from '../support/drive-session-env.mjs';
+import { SEEDED_META, seedDataWorkbook, standInWorkbook, useStandInDrive, visibleCells } from '../support/drive-session-env.mjs';
 
 let google;
 let session;
 let folder;
-
-before(async () => {
-  google = await startGoogleStandIn();
-});
-after(() => google.close());
-
-// An empty Drive with its Quarnel folder, and a session bound to it.
-async function freshDrive() {
-  google.reset();
-  folder = google.seed.path('Quarnel');
-  session = await standInSession(google);
-  google.log.clear();
-}
-beforeEach(freshDrive);
+const freshDrive = useStandInDrive((drive) => ({ google, session, folder } = drive));
 
 function workbookOn(options = {}) {
   const events = [];

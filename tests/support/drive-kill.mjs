@@ -7,7 +7,7 @@
 /* global document, window */
 import assert from 'node:assert/strict';
 import { startGoogleStandIn } from '../fakes/google-stand-in.mjs';
-import { chooseMode, connectDrive, googleEnvironment, openSettings, startedWith } from './drive-steps.mjs';
+import { googleEnvironment, launchWithDriveMaster } from './drive-steps.mjs';
 import { launchHost, makeHome, removeHome } from './host-launcher.mjs';
 
 const duplicates = (values) => values.filter((value, index) => values.indexOf(value) !== index);
@@ -29,11 +29,7 @@ export async function killRounds({ rounds = 20, drops = false }) {
   const returned = { finds: new Set(), images: new Set() };
   let host = null;
   try {
-    host = await launchHost({ home, env: googleEnvironment(google, home) });
-    await openSettings(host.page);
-    await connectDrive(host.page);
-    await chooseMode(host.page, 'drive', true);
-    await startedWith(host.page, 'drive');
+    host = await launchWithDriveMaster(google, home, launchHost);
     // Ended in order: the key-value store's last writes (the chosen mode) are kept.
     await host.stop();
     google.faults.latency(100);

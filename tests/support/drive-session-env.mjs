@@ -1,7 +1,9 @@
 // A Drive session for Node tests: key-value storage in memory, and a session whose sign-in comes
 // from the Google stand-in (the host's commands played by the test), signed in and ready; and the
 // data workbook on such a session, with a prepared workbook to seed.
+import { after, before, beforeEach } from 'node:test';
 import { createDriveSession } from '../../www/js/drive/session.js';
+import { startGoogleStandIn } from '../fakes/google-stand-in.mjs';
 import { createWorkbookFile } from '../../www/js/drive/workbook-file.js';
 import { createDataWorkbook, createPacer, createSheetsClient, DATA_TABS } from '../../www/js/sheets/index.js';
 
@@ -63,3 +65,23 @@ export const SEEDED_META = Object.freeze([['key', 'value'], ['schemaVersion', 2]
 // A tab's non-empty rows as the stand-in holds them, empty cells as ''.
 export const visibleCells = (google, id, tab) => google.sheets.cells(id, tab).map((row) => [...(row ?? [])].map((cell) => cell ?? ''))
   .filter((row) => row.some((cell) => cell !== ''));
+
+// A Google stand-in for the tests of a file: started once, and before each test emptied, given its
+// Quarnel folder and a session bound to it, which adopt({ google, session, folder }) takes over.
+// Returns that preparation, for tests that want a fresh Drive in the middle.
+export function useStandInDrive(adopt) {
+  let google = null;
+  before(async () => {
+    google = await startGoogleStandIn();
+  });
+  after(() => google.close());
+  async function freshDrive() {
+    google.reset();
+    const folder = google.seed.path('Quarnel');
+    const session = await standInSession(google);
+    google.log.clear();
+    adopt({ google, session, folder });
+  }
+  beforeEach(freshDrive);
+  return freshDrive;
+}

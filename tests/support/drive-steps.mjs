@@ -62,3 +62,14 @@ export const startedWith = (page, mode) => page.waitForFunction(
   (wanted) => document.getElementById('storage-indicator').dataset.mode === wanted && document.documentElement.dataset.ready === 'true',
   { timeout: 60_000 }, mode,
 );
+
+// A program signed in at the stand-in whose data store was switched to Google Drive: it started
+// anew in place with Google and is ready. launch: the launcher (host-launcher.mjs's launchHost).
+export async function launchWithDriveMaster(google, home, launch) {
+  const host = await launch({ home, env: googleEnvironment(google, home) });
+  await openSettings(host.page);
+  await connectDrive(host.page);
+  await chooseMode(host.page, 'drive', true);
+  await startedWith(host.page, 'drive');
+  return host;
+}
