@@ -65,55 +65,28 @@ export function createDataWorkbook({ client, workbookFile, connection, driveMast
     return KINDS[name];
   }
 
-  function queueSave(kindName, record) {
+  // A row job of one kind in the record queue, once the workbook is open. Refused at once when
+  // the connection is missing: the change is then not kept.
+  function queued(kindName, work) {
     needConnection({ write: true });
     const kind = kindOf(kindName);
     return queue.enqueue(async () => {
       await info();
-      if (kind === KINDS.settings) return data.writeSettings(record);
-      return rows.saveRecord(kind, record);
+      return work(kind);
     });
   }
 
-  function queueDelete(kindName, id) {
-    needConnection({ write: true });
-    const kind = kindOf(kindName);
-    return queue.enqueue(async () => {
-      await info();
-      return rows.deleteRecord(kind, id);
-    });
-  }
-
+  const queueSave = (kindName, record) => queued(kindName, (kind) => (kind === KINDS.settings
+    ? data.writeSettings(record) : rows.saveRecord(kind, record)));
+  const queueDelete = (kindName, id) => queued(kindName, (kind) => rows.deleteRecord(kind, id));
   // Many records of one kind, in one queued job: one read of column A, rows in parts below 2 MB.
-  function queueSaveMany(kindName, records) {
-    needConnection({ write: true });
-    const kind = kindOf(kindName);
-    return queue.enqueue(async () => {
-      await info();
-      return rows.saveRecords(kind, records);
-    });
-  }
-
-  function queueDeleteMany(kindName, ids) {
-    needConnection({ write: true });
-    const kind = kindOf(kindName);
-    return queue.enqueue(async () => {
-      await info();
-      return rows.deleteRecords(kind, ids);
-    });
-  }
-
+  const queueSaveMany = (kindName, records) => queued(kindName, (kind) => rows.saveRecords(kind, records));
+  const queueDeleteMany = (kindName, ids) => queued(kindName, (kind) => rows.deleteRecords(kind, ids));
   // The records whose key the tab lacks are appended; rows the tab holds are left as they are.
-  function addMissing(kindName, records) {
-    needConnection({ write: true });
-    const kind = kindOf(kindName);
-    return queue.enqueue(async () => {
-      await info();
-      const present = await rows.keyRows(kind);
-      const missing = records.filter((record) => !present.has(String(record?.id ?? '').trim()));
-      return rows.saveRecords(kind, missing);
-    });
-  }
+  const addMissing = (kindName, records) => queued(kindName, async (kind) => {
+    const present = await rows.keyRows(kind);
+    return rows.saveRecords(kind, records.filter((record) => !present.has(String(record?.id ?? '').trim())));
+  });
 
   // One bootstrap at a time, and only while Google Drive is the data store.
   const bootstrapping = singleFlight(() => data.bootstrap());
