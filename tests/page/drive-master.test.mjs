@@ -9,6 +9,7 @@ import * as store from '../../www/js/store/index.js';
 import { DEFAULT_CATEGORIES } from '../../www/js/records/index.js';
 import { createCacheKeys, createDriveFiles } from '../../www/js/drive/index.js';
 import { createDriveMaster } from '../../www/js/drive/master/index.js';
+import { restoreDriveSession } from '../../www/js/shell/drive-start.js';
 import { startGoogleStandIn } from '../fakes/google-stand-in.mjs';
 import { connectSecondDevice } from '../fakes/second-device.mjs';
 import { standInSession, standInWorkbook, visibleCells } from '../support/drive-session-env.mjs';
@@ -35,7 +36,7 @@ async function startPage() {
     connection: () => ({ ...session.connection(), connected: online }) });
   master = createDriveMaster({
     workbook: () => workbook, files: () => files, keys: createCacheKeys({ storage: globalThis.localStorage, hasHost: () => true }),
-    connected: () => online, rootId: () => session.connection().rootFolderId, driveMaster: () => true,
+    connected: () => online, rootId: () => session.connection().rootFolderId, driveMaster: () => store.isDriveMaster(),
     dispatch: (name, detail) => events.push([name, detail]), now: () => new Date(),
   });
   master.install();
@@ -243,4 +244,18 @@ test('a value the workbook cannot hold is refused before the cache changes, nami
   assert.equal(await store.getFund('f1'), null);
   assert.deepEqual(await store.getOwners(), []);
   assert.equal(google.log.counts({ kind: 'write' }).total, 0);
+});
+
+test('a start back in the local mode takes the Drive hooks away: changes stay on this device', async () => {
+  await startPage();
+  assert.equal(store.storageHooks().mode, 'drive');
+  globalThis.localStorage.setItem('quarnel.storageMaster', 'local');
+  await store.closeDatabase();
+  await restoreDriveSession({ drive: { restore: async () => true, connected: () => true, installHooks: () => master.install() } });
+  await store.initDB();
+  assert.equal(store.storageHooks().mode, 'local');
+  google.log.clear();
+  await store.saveOwner({ id: 'o1', name: 'Hof Lokal' });
+  assert.deepEqual((await store.getOwners()).map((owner) => owner.name), ['Hof Lokal']);
+  assert.equal(google.log.counts().total, 0);
 });

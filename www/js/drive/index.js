@@ -181,7 +181,7 @@ export function install() {
     token: () => driveCacheKeys().token(),
     revision: () => Number(driveCacheKeys().token().split(':')[1]) || 0,
   });
-  provideDriveSession({ restore: restoreOnce, connected, prepareCache });
+  provideDriveSession({ restore: restoreOnce, connected, prepareCache, installHooks: () => driveMaster().install() });
   globalThis.addEventListener(PAGE_EVENTS.editorClosed, () => {
     if (isDriveMaster()) driveMaster().commitPendingImages();
   });

@@ -10,8 +10,9 @@ import { hideUnverifiedCache, isDriveMaster, refuseChanges } from '../store/inde
 export const CONNECTION_WAIT_MS = 8000;
 
 // The Google session, handed in by its feature (the shell does not import features):
-// { restore() → Promise<boolean>, connected() → boolean, prepareCache() → the hydration's result
-// ({ ready } once the working cache is proven against Drive, { error } or { reason } otherwise) }.
+// { restore() → Promise<boolean>, connected() → boolean, installHooks() (Google Drive's storage
+// hooks in its mode, none otherwise), prepareCache() → the hydration's result ({ ready } once the
+// working cache is proven against Drive, { error } or { reason } otherwise) }.
 let session = null;
 
 export function provideDriveSession(provided) {
@@ -44,6 +45,8 @@ export async function restoreDriveSession({
   waitMs = CONNECTION_WAIT_MS,
 } = {}) {
   refuse('');
+  // The storage hooks of the mode this start runs in (a switch restarts the page in place).
+  drive?.installHooks?.();
   // A failing restore is the session's to report; the start goes on without Google.
   if (drive) Promise.resolve().then(() => drive.restore()).catch(() => {});
   if (!driveMaster) return null;
