@@ -7,7 +7,7 @@ import { startGoogleStandIn } from '../fakes/google-stand-in.mjs';
 import { connectSecondDevice } from '../fakes/second-device.mjs';
 import { googleEnvironment, launchWithDriveMaster, openSettings, waitForText } from '../support/drive-steps.mjs';
 import { launchHost, makeHome, removeHome } from '../support/host-launcher.mjs';
-import { press } from '../support/page-actions.mjs';
+import { pictureFile, press } from '../support/page-actions.mjs';
 
 let google;
 let home;
@@ -89,4 +89,31 @@ test('a write Google refuses: "Google-Schreibfehler: …" under the storage fiel
   assert.match(line.text, /Google Sheets HTTP 400/);
   assert.equal(await page.evaluate(() => localStorage.getItem('quarnel.driveCacheToken')), null, 'the cache is not proven');
   google.faults.remove(refused);
+});
+
+test('two pictures added and moved in the editor cost one commit, when the editor closes', async () => {
+  const { page } = host;
+  await page.click('[data-nav-view="overview"]');
+  await page.waitForSelector('#find-list [data-fund-id="desk-1"]');
+  // The refused write before left the cache unproven: rebuilt, it is proven again.
+  await page.evaluate(() => window.QuarnelDriveCache.hydrate({ force: true }));
+  await page.waitForFunction(() => localStorage.getItem('quarnel.driveCacheToken'), { timeout: 20_000 });
+  const before = Number(metaValue('state.generation'));
+  await page.click('#find-list [data-fund-id="desk-1"] [data-action="edit"]');
+  const files = [await pictureFile(page, home, 'acker.jpg', 800, 600, 'image/jpeg'), await pictureFile(page, home, 'fibel.png', 400, 300, 'image/png')];
+  await (await page.$('#editor-picture-input')).uploadFile(...files);
+  await page.waitForFunction(() => document.getElementById('editor-picture-status').textContent === '2 Bilder hinzugefügt.', { timeout: 60_000 });
+  await press(page, '#editor-pictures li:nth-child(2) [data-action="up"]');
+  await page.waitForFunction(() => document.getElementById('editor-picture-status').textContent === 'Reihenfolge gespeichert.', { timeout: 30_000 });
+  assert.equal(Number(metaValue('state.generation')), before, 'no commit while the editor is open');
+
+  await press(page, '#editor-cancel');
+  await page.waitForFunction(() => localStorage.getItem('quarnel.driveCacheToken'), { timeout: 20_000 });
+  assert.equal(Number(metaValue('state.generation')), before + 1);
+  assert.deepEqual([metaValue('state.change.kind'), metaValue('state.change.action')], ['image', 'batch']);
+  const index = google.sheets.cells(workbookId(), 'Bilder').slice(1).filter((row) => row?.[1] === 'desk-1');
+  assert.equal(index.length, 2);
+  const stored = await page.evaluate(async () => (await (await import('/js/store/index.js')).getImagesForFund('desk-1'))
+    .map((picture) => [picture.filename, picture.order, picture.blob instanceof Blob, picture.driveImageError ?? null]).sort((a, b) => a[1] - b[1]));
+  assert.deepEqual(stored, [['fibel.png', 0, true, null], ['acker.jpg', 1, true, null]], 'read back from Drive in their new order');
 });

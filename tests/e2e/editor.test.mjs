@@ -3,33 +3,11 @@
 // moved and deleted, a changed dating shown where the overview was left, and all of it after a
 // restart.
 import assert from 'node:assert/strict';
-import { readdirSync, writeFileSync } from 'node:fs';
+import { readdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { launchHost, makeHome, removeHome } from '../support/host-launcher.mjs';
-import { press } from '../support/page-actions.mjs';
-
-// A picture of the given size made by the page's canvas, written to a file for the file chooser.
-async function pictureFile(page, dir, name, width, height, type) {
-  const base64 = await page.evaluate(async (w, h, mime) => {
-    const canvas = document.createElement('canvas');
-    canvas.width = w;
-    canvas.height = h;
-    const context = canvas.getContext('2d');
-    const gradient = context.createLinearGradient(0, 0, w, h);
-    gradient.addColorStop(0, '#6a4'); gradient.addColorStop(1, '#c93');
-    context.fillStyle = gradient;
-    context.fillRect(0, 0, w, h);
-    const blob = await new Promise((done) => canvas.toBlob(done, mime, 0.9));
-    const bytes = new Uint8Array(await blob.arrayBuffer());
-    let text = '';
-    for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
-    return btoa(text);
-  }, width, height, type);
-  const path = join(dir, name);
-  writeFileSync(path, Buffer.from(base64, 'base64'));
-  return path;
-}
+import { pictureFile, press } from '../support/page-actions.mjs';
 
 const pictures = (page, id) => page.evaluate(async (findId) => {
   const store = await import('/js/store/index.js');

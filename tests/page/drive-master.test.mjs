@@ -259,3 +259,21 @@ test('a start back in the local mode takes the Drive hooks away: changes stay on
   assert.deepEqual((await store.getOwners()).map((owner) => owner.name), ['Hof Lokal']);
   assert.equal(google.log.counts().total, 0);
 });
+
+test('right after a picture, a find save that only renews its time is left out; one that changes the find is written', async () => {
+  await startPage();
+  await store.saveFund({ id: 'f1', title: 'Denar' });
+  await master.flush();
+  await store.saveImage({ id: 'p1', fundId: 'f1', order: 0, blob: new Blob(['\xff\xd8bild'], { type: 'image/jpeg' }) });
+  google.log.clear();
+  const touched = await store.saveFund({ ...(await store.getFund('f1')), updatedAt: new Date().toISOString() });
+  assert.equal(touched.title, 'Denar');
+  assert.equal(google.log.counts({ api: 'sheets' }).total, 0, 'nothing sent for a renewed time');
+
+  await store.saveImage({ id: 'p2', fundId: 'f1', order: 1, blob: new Blob(['\xff\xd8zwei'], { type: 'image/jpeg' }) });
+  google.log.clear();
+  await store.saveFund({ ...(await store.getFund('f1')), title: 'Denar des Trajan', updatedAt: new Date().toISOString() });
+  await master.flush();
+  const funde = visibleCells(google, workbookId(), 'Funde');
+  assert.equal(funde[1][funde[0].indexOf('title')], 'Denar des Trajan', 'an edit is never dropped');
+});

@@ -205,7 +205,7 @@ async function linkedCoinTypeChanges(tx, rows) {
   return changes;
 }
 
-export const saveFund = asChange(async (find) => {
+const saveFundChange = asChange(async (find) => {
   const row = findRow(find);
   storageHooks().checkRecords('fund', [row]);
   await commitJournalled(['funds', 'coinTypes'], async (tx) => {
@@ -215,6 +215,13 @@ export const saveFund = asChange(async (find) => {
   }, { find: row });
   return row;
 });
+
+// A save the primary copy says it holds already (a find touched only to mark new pictures, which
+// were stored with their find) returns the stored find without writing anything.
+export async function saveFund(find) {
+  const stored = await storageHooks().skipFundSave(find);
+  return stored ?? saveFundChange(find);
+}
 
 export const deleteFund = asChange(async (id) => {
   assertOwnData(id);

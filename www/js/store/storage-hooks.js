@@ -9,6 +9,11 @@ const LOCAL_ONLY = Object.freeze({
   // Before records are written to the working copy: rejects those the primary copy could not
   // store (kind "fund", "category", "owner", "coinType" or "settings"), so the caller keeps them.
   checkRecords() {},
+  // Whether a find save may be left out because the primary copy holds it already (returns the
+  // stored find then, else null).
+  async skipFundSave() {
+    return null;
+  },
   // Before image rows are stored: returns, per row, whether the primary copy kept the picture
   // (the row is then stored without it). Called with all rows of an operation at once; kind is
   // "fund" for pictures of finds and "coin" for coin pictures (likewise below).

@@ -18,6 +18,11 @@ export { HYDRATE_EVENTS, COUNT_STORES } from './hydrate.js';
 export { MASTER_EVENTS } from './master-writes.js';
 export { IMAGE_READ_ERROR_EVENT, pictureFileName } from './picture-store.js';
 
+// A record's fields in key order (some left out), for comparing two versions of it.
+function sortedEntries(record, leave) {
+  return Object.entries(record).filter(([key]) => !leave.includes(key)).sort(([a], [b]) => (a < b ? -1 : a > b ? 1 : 0));
+}
+
 // The store's record kinds and the workbook's.
 const RECORD_KINDS = Object.freeze({ fund: KINDS.funds, category: KINDS.categories, owner: KINDS.owners, coinType: KINDS.coinTypes,
   settings: KINDS.settings });
@@ -68,8 +73,26 @@ export function createDriveMaster(deps) {
       .catch((error) => deps.dispatch(PAGE_EVENTS.driveMasterError, { message: error?.message ?? String(error), kind: 'coinImage',
         storage: 'google-sheets', stateOnly: true }));
   };
+  // A find whose picture was just stored: the editor then saves the find with only a new time,
+  // which the workbook need not get (the pictures' own commit follows when the editor closes).
+  const SKIP_WINDOW_MS = 5000;
+  const pictureSavedAt = new Map();
   const pictures = createPictureStore({ workbook, files, connected: deps.connected, pending: pendingImages,
-    commitCoin, dispatch: deps.dispatch });
+    commitCoin, dispatch: deps.dispatch, pictureSaved: (fundId) => pictureSavedAt.set(String(fundId), Date.now()) });
+
+  // Skipped only when nothing but the time changed: any edit is written.
+  async function skipFundSave(find) {
+    const id = String(find?.id ?? '');
+    const at = pictureSavedAt.get(id);
+    if (!at || Date.now() - at > SKIP_WINDOW_MS) return null;
+    pictureSavedAt.delete(id);
+    const [cached] = await store.readRows('funds', [id]);
+    if (!cached) return null;
+    const { updatedAt: _newTime, ...wanted } = find;
+    const { updatedAt: _oldTime, fundDateTime: _derived, ...held } = cached;
+    const same = JSON.stringify(sortedEntries(wanted, ['fundDateTime'])) === JSON.stringify(sortedEntries(held, []));
+    return same ? cached : null;
+  }
 
   const hydrator = createHydrator({
     workbook, proof, rootId: deps.rootId, connected: deps.connected, driveMaster: deps.driveMaster, dispatch: deps.dispatch, now: deps.now,
@@ -89,6 +112,7 @@ export function createDriveMaster(deps) {
 
   const hooks = {
     mode: 'drive',
+    skipFundSave,
     // Refused before the cache changes when Drive cannot take the change; otherwise the proof is
     // gone until the change is committed.
     async beforeChange() {

@@ -23,7 +23,7 @@ const bytesOf = (row) => [row?.blob, row?.file, row?.data].find((value) => value
 const fileOf = (row) => [row?.driveFile, row?.folderFile, row?.file, row?.fileName].find((value) => typeof value === 'string' && value) ?? '';
 
 // deps: { workbook, files (the Drive file layer), connected(), pending: { record(action, id, count) },
-// commitCoin(change, count), dispatch(name, detail) }.
+// commitCoin(change, count), pictureSaved(fundId), dispatch(name, detail) }.
 export function createPictureStore(deps) {
   function needConnection() {
     if (!deps.connected()) throw new Error(message('drive.notConnected'));
@@ -49,7 +49,10 @@ export function createPictureStore(deps) {
     Object.assign(row, { driveFile: file, folderFile: file, driveSize: blob.size, mimeType: entry.mimeType });
     const count = entries.length + (same ? 0 : 1);
     if (coin) deps.commitCoin({ kind: 'coinImage', action: 'save', id: row.id }, count);
-    else deps.pending.record('save', row.id, count);
+    else {
+      deps.pending.record('save', row.id, count);
+      deps.pictureSaved?.(row.fundId);
+    }
   }
 
   async function readOne(row, kind) {
