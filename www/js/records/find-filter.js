@@ -4,7 +4,8 @@ import { COIN_FIELDS } from './coin-fields.js';
 import { getCoinData } from './coin-records.js';
 import { representativeYear, yearOfRange, yearRange } from './dating.js';
 import { isPreciousFund } from './precious-metal.js';
-import { categoryLabel, effectiveFundgangId, fundDateTime, isAbsent } from './records.js';
+import { categoryLabel, fundDateTime, isAbsent } from './records.js';
+import { effectiveFundgangId } from './walks.js';
 
 export { effectiveFundgangId, isPreciousFund, representativeYear, yearRange };
 

@@ -79,14 +79,6 @@ export function fundDateTime(find) {
   return date;
 }
 
-// The Walk a find is grouped under; finds of one day without a Walk form an implicit group.
-export function effectiveFundgangId(find) {
-  if (!isAbsent(find?.fundgangId)) return String(find.fundgangId);
-  if (!isAbsent(find?.gpsCamSessionId)) return String(find.gpsCamSessionId);
-  if (!isAbsent(find?.fundDate)) return `legacy-day:${find.fundDate}`;
-  return null;
-}
-
 // 32-bit FNV-1a over the code points of the text (first UTF-16 unit of each), in base 36.
 export function simpleHash(text) {
   let hash = 2166136261;
