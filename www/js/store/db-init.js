@@ -12,25 +12,29 @@ import { isDriveMaster } from './storage-context.js';
 import { storageHooks } from './storage-hooks.js';
 import { PAGE_EVENTS } from '../page-events.js';
 
+// The default and fixed categories. With Google Drive as the data store the cache holds what the
+// workbook holds (an empty workbook gets its defaults there): a category added here only would
+// never reach Drive.
+async function prepareCategories(tx) {
+  if (isDriveMaster()) return;
+  const categories = tx.objectStore('categories');
+  const existing = await getAll(tx, 'categories');
+  if (!existing.length) {
+    for (const category of DEFAULT_CATEGORIES) categories.put({ ...category });
+    return;
+  }
+  // The fixed categories are rewritten as defined; a changed name or symbol is undone.
+  for (const category of fixedDefaultCategories()) categories.put(category);
+  for (const category of existing) {
+    if (!isFixedCategory(category.id) && category.fixed !== false) {
+      categories.put({ ...category, fixed: false });
+    }
+  }
+}
+
 async function prepareDefaults(db) {
   await transaction(db, ['categories', 'settings'], 'readwrite', async (tx) => {
-    const categories = tx.objectStore('categories');
-    const existing = await getAll(tx, 'categories');
-    // With Google Drive as the data store the cache holds what the workbook holds (an empty
-    // workbook gets its defaults there): a category added here only would never reach Drive.
-    if (isDriveMaster()) {
-      // nothing
-    } else if (!existing.length) {
-      for (const category of DEFAULT_CATEGORIES) categories.put({ ...category });
-    } else {
-      // The fixed categories are rewritten as defined; a changed name or symbol is undone.
-      for (const category of fixedDefaultCategories()) categories.put(category);
-      for (const category of existing) {
-        if (!isFixedCategory(category.id) && category.fixed !== false) {
-          categories.put({ ...category, fixed: false });
-        }
-      }
-    }
+    await prepareCategories(tx);
     const settings = await getOne(tx, 'settings', 'app');
     tx.objectStore('settings').put({ key: 'app', value: effectiveSettings(settings?.value) });
   });
