@@ -2,27 +2,19 @@
 // with their request counts, tolerant image reads, the delete guard of the older fund batches, and
 // the faults that could double a file (parallel writes, a lost create answer), and big uploads.
 import assert from 'node:assert/strict';
-import { after, before, beforeEach, test } from 'node:test';
+import { test } from 'node:test';
 import { createDriveFiles } from '../../www/js/drive/drive-files.js';
 import { multipartBody, multipartBoundary } from '../../www/js/drive/drive-multipart.js';
 import { normalizeDrivePath } from '../../www/js/drive/drive-paths.js';
-import { startGoogleStandIn } from '../fakes/google-stand-in.mjs';
-import { standInSession } from '../support/drive-session-env.mjs';
+import { useStandInDrive } from '../support/drive-session-env.mjs';
 
 let google;
 let files;
 let session;
 
-before(async () => {
-  google = await startGoogleStandIn();
-});
-after(() => google.close());
-
 // A connected session whose tokens come from the stand-in, and the file layer on it.
-beforeEach(async () => {
-  google.reset();
-  session = await standInSession(google);
-  google.log.clear();
+useStandInDrive((drive) => {
+  ({ google, session } = drive);
   files = createDriveFiles({ request: session.request, driveBase: session.bases.drive, connection: session.connection });
 });
 

@@ -3,16 +3,15 @@
 // The cache is reused only while its proof matches the Drive state, rebuilt from one consistent
 // state otherwise, and every change reaches the workbook and commits a new state.
 import assert from 'node:assert/strict';
-import { after, before, beforeEach, test } from 'node:test';
+import { beforeEach, test } from 'node:test';
 import { freshStore } from '../support/store-env.mjs';
 import * as store from '../../www/js/store/index.js';
 import { DEFAULT_CATEGORIES } from '../../www/js/records/index.js';
 import { createCacheKeys, createDriveFiles } from '../../www/js/drive/index.js';
 import { createDriveMaster } from '../../www/js/drive/master/index.js';
 import { restoreDriveSession } from '../../www/js/shell/drive-start.js';
-import { startGoogleStandIn } from '../fakes/google-stand-in.mjs';
 import { connectSecondDevice } from '../fakes/second-device.mjs';
-import { standInSession, standInWorkbook, visibleCells } from '../support/drive-session-env.mjs';
+import { standInWorkbook, useStandInDrive, visibleCells } from '../support/drive-session-env.mjs';
 
 let google;
 let session;
@@ -21,10 +20,12 @@ let master;
 let online;
 let events;
 
-before(async () => {
-  google = await startGoogleStandIn();
+// A fresh Drive and, after it, a fresh store in Drive master mode before each test.
+useStandInDrive((drive) => ({ google, session } = drive));
+beforeEach(async () => {
+  online = true;
+  await freshStore({ master: 'drive' });
 });
-after(() => google.close());
 
 // A page life: the store opened in Drive master mode, the workbook and the master made anew (the
 // key-value store and the database stay, as after a restart).
@@ -44,14 +45,6 @@ async function startPage() {
   await store.initDB();
   return result;
 }
-
-beforeEach(async () => {
-  google.reset();
-  google.seed.path('Quarnel');
-  session = await standInSession(google);
-  online = true;
-  await freshStore({ master: 'drive' });
-});
 
 const workbookId = () => google.drive.find('Quarnel/Quarnel').id;
 const findRows = () => visibleCells(google, workbookId(), 'Funde').slice(1).map((row) => row[0]);

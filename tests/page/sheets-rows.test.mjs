@@ -3,28 +3,20 @@
 // a grid too narrow for a find, a lost append answer, an over-long value, the per-minute quota, and
 // the error message.
 import assert from 'node:assert/strict';
-import { after, before, beforeEach, test } from 'node:test';
+import { test } from 'node:test';
 import { createPacer, createSheetRows, createSheetsClient, KINDS, sheetsErrorMessage, updatedRowNumber } from '../../www/js/sheets/index.js';
-import { startGoogleStandIn } from '../fakes/google-stand-in.mjs';
 import { connectSecondDevice } from '../fakes/second-device.mjs';
-import { standInSession } from '../support/drive-session-env.mjs';
+import { useStandInDrive } from '../support/drive-session-env.mjs';
 
 const FUNDE = KINDS.funds;
 let google;
 let session;
 let workbookId;
 
-before(async () => {
-  google = await startGoogleStandIn();
-});
-after(() => google.close());
-
-beforeEach(async () => {
-  google.reset();
-  session = await standInSession(google);
-  const folder = google.seed.path('Quarnel');
-  workbookId = google.seed.spreadsheet({ parent: folder, tabs: [{ title: 'Funde', rows: [['id']] }] });
-  google.log.clear();
+// A workbook with an empty tab "Funde" in the Quarnel folder, before each test.
+useStandInDrive((drive) => {
+  ({ google, session } = drive);
+  workbookId = google.seed.spreadsheet({ parent: drive.folder, tabs: [{ title: 'Funde', rows: [['id']] }] });
 });
 
 // The pacer runs on the stand-in's clock: waiting moves that clock on, so no test really waits.
