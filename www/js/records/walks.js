@@ -1,5 +1,7 @@
 // Walks ("Fundgänge"): the record every store and the workbook carry, its track points, the Walk a
-// find belongs to, and the logical walk list in which finds without a Walk form day groups. Pure.
+// find belongs to, the logical walk list in which finds without a Walk form day groups, and a
+// Walk's title. Pure.
+import { message } from '../i18n/index.js';
 
 // The fourteen fields in the column order of every store and of the workbook's tab.
 export const WALK_FIELDS = Object.freeze(['id', 'startedAt', 'endedAt', 'ownerId', 'trackingEnabled', 'startLatitude',
@@ -125,4 +127,41 @@ export function logicalWalkList(walks, finds) {
     .map((entry) => ({ entry, at: walkInstant(entry.startedAt) }))
     .sort((a, b) => (a.at === null) - (b.at === null) || (b.at ?? 0) - (a.at ?? 0))
     .map(({ entry }) => entry);
+}
+
+const BARE_DATE = /^\d{4}-\d{2}-\d{2}$/;
+
+// A time of a Walk as an instant; a bare date is read at noon local time, so that no zone moves it
+// to another day. Null when there is none.
+export function walkTimeInstant(value) {
+  const text = trimmed(value);
+  if (!BARE_DATE.test(text)) return walkInstant(text);
+  const [year, month, day] = text.split('-').map(Number);
+  return new Date(year, month - 1, day, 12).getTime();
+}
+
+const dateFormats = new Map();
+function shortDate(ms, locale) {
+  if (!dateFormats.has(locale)) dateFormats.set(locale, new Intl.DateTimeFormat(locale, { dateStyle: 'short' }));
+  return dateFormats.get(locale).format(ms);
+}
+
+const clock = (ms) => {
+  const at = new Date(ms);
+  return `${pad(at.getHours())}:${pad(at.getMinutes())}`;
+};
+
+// A Walk's title from the entry's startedAt and endedAt: a day group as its date and "ganzer Tag",
+// a Walk as its start date and time with "–" and the end time when it has ended. Dates in the
+// locale's short form, times as HH:MM local time.
+export function walkTitle(entry, { locale = 'de' } = {}) {
+  const day = legacyFundgangDate(entry?.id);
+  if (day !== null) {
+    const at = walkTimeInstant(day);
+    return `${at === null ? day : shortDate(at, locale)} · ${message('walks.wholeDay')}`;
+  }
+  const start = walkTimeInstant(entry?.startedAt);
+  if (start === null) return message('walks.untimed', { id: trimmed(entry?.id) });
+  const end = walkTimeInstant(entry?.endedAt);
+  return `${shortDate(start, locale)} · ${clock(start)}${end === null ? '' : `–${clock(end)}`}`;
 }
