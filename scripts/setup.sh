@@ -18,6 +18,8 @@ if (( with_tests )); then
   packages+=(libgtest-dev gnome-keyring dbus-daemon openssl)
   # The C++ style check: this exact clang-format version, since others lay out some lines differently.
   packages+=(clang-format-14)
+  # xmllint checks the GPX files the page writes against the GPX 1.1 schema.
+  packages+=(libxml2-utils)
 fi
 
 sudo_cmd=()

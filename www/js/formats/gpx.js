@@ -1,0 +1,172 @@
+// GPX 1.1: the files of the raw-track archive and of the track lab's export, written as text and
+// read with a DOMParser. Pure; the parser is given by the caller where there is no DOMParser.
+import { normalizeArchivePoints } from '../walks/track-points.js';
+
+export const GPX_NAMESPACE = 'http://www.topografix.com/GPX/1/1';
+// Quarnel's own extension elements (accuracy and kind of a point). Readers take them in any
+// namespace, so files written under another URI read the same.
+export const QUARNEL_GPX_NAMESPACE = 'https://quarnel.app/xmlns/gpx/1';
+export const GPX_MIME = 'application/gpx+xml';
+
+export const rawArchiveName = (walkId) => `Quarnel Rohtrack ${walkId}`;
+export const labRawName = (walkId) => `Quarnel raw ${walkId}`;
+export const labOptimizedName = (walkId) => `Quarnel optimized ${walkId}`;
+
+// Characters XML 1.0 does not allow at all: control characters, lone surrogates, U+FFFE and U+FFFF.
+const NOT_XML = /[^\t\n\r\u0020-\uD7FF\uE000-\uFFFD\u{10000}-\u{10FFFF}]/gu;
+const ESCAPES = {
+  '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&apos;', '\r': '&#13;', '\u0085': '&#133;', '\u2028': '&#8232;',
+};
+
+// A text as XML can carry it: characters XML forbids are left out.
+export const xmlSafeText = (value) => String(value ?? '').replace(NOT_XML, '');
+
+// Escaped for element content and attributes; a carriage return (and the line ends of XML 1.1,
+// which some parsers apply) as references, since a parser would turn them into line feeds.
+const escaped = (value) => xmlSafeText(value).replace(/[&<>"'\r\u0085\u2028]/g, (character) => ESCAPES[character]);
+
+// The metadata description of a Walk's file, as a reader gets it back: it tells which Walk the file
+// holds, whatever its file name had to leave out.
+export const walkDescription = (walkId) => `Fundgang ${xmlSafeText(walkId)}`;
+
+// An xsd:decimal: plain digits, never an exponent (String(1e-7) is "1e-7").
+function decimalText(value) {
+  const text = String(value);
+  if (text.indexOf('e') === -1) return text;
+  const match = /^(-?)(\d)(?:\.(\d+))?e([+-]\d+)$/.exec(text);
+  if (!match) return text;
+  const [, sign, lead, fraction = '', exponentText] = match;
+  const digits = lead + fraction;
+  const exponent = Number(exponentText);
+  if (exponent < 0) return `${sign}0.${'0'.repeat(-exponent - 1)}${digits}`;
+  return `${sign}${digits}${'0'.repeat(exponent - fraction.length)}`;
+}
+
+// xsd:dateTime has years 0001 to 9999.
+const FIRST_TIME = -62135596800000; // 0001-01-01T00:00:00.000Z
+const LAST_TIME = 253402300799999; // 9999-12-31T23:59:59.999Z
+
+// Longitudes into −180 … <180 (the same meridians); null for a latitude beyond the poles or a time
+// a GPX date cannot hold: such a point is left out of the file.
+function writablePosition(point) {
+  if (point.latitude < -90 || point.latitude > 90 || point.time < FIRST_TIME || point.time > LAST_TIME) return null;
+  let { longitude } = point;
+  if (longitude < -180 || longitude >= 180) longitude = (((longitude + 180) % 360) + 360) % 360 - 180;
+  return { latitude: point.latitude, longitude };
+}
+
+function trackPointXml(point) {
+  const position = writablePosition(point);
+  if (!position) return null;
+  const parts = [`<trkpt lat="${decimalText(position.latitude)}" lon="${decimalText(position.longitude)}">`];
+  if (point.altitude !== null) parts.push(`<ele>${decimalText(point.altitude)}</ele>`);
+  parts.push(`<time>${new Date(point.time).toISOString()}</time><extensions>`);
+  if (point.accuracy !== null) parts.push(`<quarnel:accuracy>${decimalText(point.accuracy)}</quarnel:accuracy>`);
+  parts.push(`<quarnel:kind>${escaped(point.kind)}</quarnel:kind></extensions></trkpt>`);
+  return parts.join('');
+}
+
+// A GPX 1.1 document of one track with one segment: the points normalised, each with its position,
+// altitude, time (UTC) and Quarnel's accuracy and kind. walkId (when given) goes into the
+// metadata's description. Valid against the GPX 1.1 schema whatever the texts hold.
+export function gpxText(points, { name = '', walkId = null } = {}) {
+  const title = name === null || name === undefined || name === '' ? '' : `<name>${escaped(name)}</name>`;
+  const description = walkId === null || walkId === undefined ? '' : `<desc>${escaped(walkDescription(walkId))}</desc>`;
+  const lines = [
+    '<?xml version="1.0" encoding="UTF-8"?>',
+    `<gpx version="1.1" creator="Quarnel" xmlns="${GPX_NAMESPACE}" xmlns:quarnel="${QUARNEL_GPX_NAMESPACE}">`,
+    `<metadata>${title}${description}</metadata>`,
+    `<trk>${title}<trkseg>`,
+  ];
+  for (const point of normalizeArchivePoints(points)) {
+    const line = trackPointXml(point);
+    if (line !== null) lines.push(line);
+  }
+  lines.push('</trkseg></trk>', '</gpx>', '');
+  return lines.join('\n');
+}
+
+export const gpxBlob = (points, options) => new Blob([gpxText(points, options)], { type: GPX_MIME });
+
+// Where a parser puts its complaint instead of throwing: Chromium in an XHTML element, Firefox in
+// one of its own namespace.
+const PARSE_ERROR_NAMESPACES = ['http://www.w3.org/1999/xhtml', 'http://www.mozilla.org/newlayout/xml/parsererror.xml'];
+
+function parseFailed(document) {
+  const root = document?.documentElement;
+  if (!root) return true;
+  if (root.localName === 'parsererror') return true;
+  return PARSE_ERROR_NAMESPACES.some((namespace) => document.getElementsByTagNameNS(namespace, 'parsererror').length > 0);
+}
+
+function browserParser() {
+  const Parser = globalThis.DOMParser;
+  if (typeof Parser !== 'function') throw new TypeError('readGpx: no DOMParser here; pass options.parse');
+  const parser = new Parser();
+  return (text) => parser.parseFromString(text, 'application/xml');
+}
+
+const POINT_FIELDS = new Set(['time', 'ele', 'accuracy', 'kind']);
+
+// The texts of a point's fields: the nearest element of each name below it, in any namespace.
+function pointFields(trackPoint) {
+  const found = {};
+  const pending = [trackPoint];
+  while (pending.length) {
+    const node = pending.pop();
+    for (let child = node.firstChild; child; child = child.nextSibling) {
+      if (child.nodeType !== 1) continue;
+      const name = child.localName;
+      if (POINT_FIELDS.has(name) && found[name] === undefined) found[name] = child.textContent;
+      else pending.push(child);
+    }
+  }
+  return found;
+}
+
+// GPX times are UTC; one written without a zone is read as UTC too, not as local time.
+function gpxTime(text) {
+  if (text === undefined) return null;
+  const trimmed = text.trim();
+  const zoned = /T\d{2}:\d{2}(:\d{2}(\.\d+)?)?$/.test(trimmed) ? `${trimmed}Z` : trimmed;
+  const ms = Date.parse(zoned);
+  return Number.isFinite(ms) ? ms : null;
+}
+
+function childElement(element, name) {
+  for (let child = element?.firstChild; child; child = child.nextSibling) {
+    if (child.nodeType === 1 && child.localName === name) return child;
+  }
+  return null;
+}
+
+// The points of a GPX document (every trkpt in any namespace, normalised: one without a time is
+// left out) and its metadata description (null when it has none). A text that does not parse has
+// no points. options.parse(text) → Document; by default the page's DOMParser.
+export function readGpx(text, { parse = browserParser() } = {}) {
+  let document;
+  try {
+    document = parse(String(text ?? ''));
+  } catch {
+    return { points: [], description: null };
+  }
+  if (parseFailed(document)) return { points: [], description: null };
+  const description = childElement(childElement(document.documentElement, 'metadata'), 'desc')?.textContent ?? null;
+  const raw = [];
+  const trackPoints = document.getElementsByTagNameNS('*', 'trkpt');
+  for (let index = 0; index < trackPoints.length; index += 1) {
+    const element = trackPoints[index];
+    const fields = pointFields(element);
+    raw.push({
+      latitude: element.getAttribute('lat'),
+      longitude: element.getAttribute('lon'),
+      time: gpxTime(fields.time),
+      altitude: fields.ele ?? null,
+      accuracy: fields.accuracy ?? null,
+      kind: fields.kind ?? null,
+    });
+  }
+  return { points: normalizeArchivePoints(raw), description };
+}
+
+export const readGpxPoints = (text, options) => readGpx(text, options).points;

@@ -1,0 +1,2 @@
+// File formats the page writes and reads.
+export * from './gpx.js';
