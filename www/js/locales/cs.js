@@ -347,7 +347,6 @@ export default {
     "overview.unnamedOwner": "Nepojmenovaný nájemce",
     "overview.walk": "Vycházka",
     "overview.walkChosen": "Vycházka vybrána",
-    "overview.walkPickerLater": "Výběr vycházky bude k dispozici spolu se správou vycházek.",
     "overview.walkPickerTitle": "Vybrat vycházku",
     "overview.walkSearchPlaceholder": "Hledat vycházku …",
     "overview.yearFrom": "Rok od",

@@ -346,7 +346,6 @@ export default {
     "overview.unnamedOwner": "Unbenannter Pächter",
     "overview.walk": "Fundgang",
     "overview.walkChosen": "Fundgang gewählt",
-    "overview.walkPickerLater": "Die Auswahl eines Fundgangs folgt mit der Fundgang-Verwaltung.",
     "overview.walkPickerTitle": "Fundgang wählen",
     "overview.walkSearchPlaceholder": "Fundgang suchen …",
     "overview.yearFrom": "Jahr von",

@@ -345,7 +345,6 @@ export default {
     "overview.unnamedOwner": "Μισθωτής χωρίς όνομα",
     "overview.walk": "Εξόρμηση",
     "overview.walkChosen": "Επιλέχθηκε εξόρμηση",
-    "overview.walkPickerLater": "Η επιλογή εξόρμησης θα γίνει διαθέσιμη μαζί με τη διαχείριση εξορμήσεων.",
     "overview.walkPickerTitle": "Επιλογή εξόρμησης",
     "overview.walkSearchPlaceholder": "Αναζήτηση εξόρμησης …",
     "overview.yearFrom": "Έτος από",

@@ -345,7 +345,6 @@ export default {
     "overview.unnamedOwner": "Unnamed tenant",
     "overview.walk": "Detecting session",
     "overview.walkChosen": "Session selected",
-    "overview.walkPickerLater": "Selecting a detecting session will become available with session management.",
     "overview.walkPickerTitle": "Choose a session",
     "overview.walkSearchPlaceholder": "Search sessions …",
     "overview.yearFrom": "Year from",

@@ -345,7 +345,6 @@ export default {
     "overview.unnamedOwner": "Arrendatario sin nombre",
     "overview.walk": "Salida",
     "overview.walkChosen": "Salida seleccionada",
-    "overview.walkPickerLater": "La selección de una salida estará disponible con la gestión de salidas.",
     "overview.walkPickerTitle": "Elegir salida",
     "overview.walkSearchPlaceholder": "Buscar salida …",
     "overview.yearFrom": "Año desde",

@@ -345,7 +345,6 @@ export default {
     "overview.unnamedOwner": "Nimetu rentnik",
     "overview.walk": "Otsingukäik",
     "overview.walkChosen": "Otsingukäik valitud",
-    "overview.walkPickerLater": "Otsingukäigu valimine lisandub koos otsingukäikude haldusega.",
     "overview.walkPickerTitle": "Vali otsingukäik",
     "overview.walkSearchPlaceholder": "Otsi otsingukäiku …",
     "overview.yearFrom": "Aasta alates",

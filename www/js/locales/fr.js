@@ -346,7 +346,6 @@ export default {
     "overview.unnamedOwner": "Exploitant sans nom",
     "overview.walk": "Sortie",
     "overview.walkChosen": "Sortie sélectionnée",
-    "overview.walkPickerLater": "La sélection d’une sortie sera disponible avec la gestion des sorties.",
     "overview.walkPickerTitle": "Choisir une sortie",
     "overview.walkSearchPlaceholder": "Rechercher une sortie …",
     "overview.yearFrom": "À partir de l’année",

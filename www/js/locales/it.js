@@ -345,7 +345,6 @@ export default {
     "overview.unnamedOwner": "Affittuario senza nome",
     "overview.walk": "Uscita",
     "overview.walkChosen": "Uscita selezionata",
-    "overview.walkPickerLater": "La selezione di un’uscita sarà disponibile con la gestione delle uscite.",
     "overview.walkPickerTitle": "Scegli un’uscita",
     "overview.walkSearchPlaceholder": "Cerca uscita …",
     "overview.yearFrom": "Anno da",

@@ -344,7 +344,6 @@ export default {
     "overview.unnamedOwner": "名前のない借地人",
     "overview.walk": "探索記録",
     "overview.walkChosen": "探索記録を選択済み",
-    "overview.walkPickerLater": "探索記録の選択は、探索記録の管理機能とあわせて提供される予定です。",
     "overview.walkPickerTitle": "探索記録を選択",
     "overview.walkSearchPlaceholder": "探索記録を検索 …",
     "overview.yearFrom": "開始年",

@@ -345,7 +345,6 @@ export default {
     "overview.unnamedOwner": "Naamloze pachter",
     "overview.walk": "Zoektocht",
     "overview.walkChosen": "Zoektocht gekozen",
-    "overview.walkPickerLater": "Het kiezen van een zoektocht komt beschikbaar met het beheer van zoektochten.",
     "overview.walkPickerTitle": "Zoektocht kiezen",
     "overview.walkSearchPlaceholder": "Zoektocht zoeken …",
     "overview.yearFrom": "Jaar van",

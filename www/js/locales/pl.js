@@ -347,7 +347,6 @@ export default {
     "overview.unnamedOwner": "Dzierżawca bez nazwy",
     "overview.walk": "Wyprawa",
     "overview.walkChosen": "Wybrano wyprawę",
-    "overview.walkPickerLater": "Wybór wyprawy będzie dostępny wraz z zarządzaniem wyprawami.",
     "overview.walkPickerTitle": "Wybierz wyprawę",
     "overview.walkSearchPlaceholder": "Szukaj wyprawy …",
     "overview.yearFrom": "Rok od",

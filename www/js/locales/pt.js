@@ -345,7 +345,6 @@ export default {
     "overview.unnamedOwner": "Arrendatário sem nome",
     "overview.walk": "Saída",
     "overview.walkChosen": "Saída selecionada",
-    "overview.walkPickerLater": "A seleção de uma saída ficará disponível com a gestão de saídas.",
     "overview.walkPickerTitle": "Escolher saída",
     "overview.walkSearchPlaceholder": "Pesquisar saída …",
     "overview.yearFrom": "Ano de",

@@ -347,7 +347,6 @@ export default {
     "overview.unnamedOwner": "Арендатор без имени",
     "overview.walk": "Поисковый выход",
     "overview.walkChosen": "Поисковый выход выбран",
-    "overview.walkPickerLater": "Выбор поискового выхода появится вместе с управлением поисковыми выходами.",
     "overview.walkPickerTitle": "Выбрать поисковый выход",
     "overview.walkSearchPlaceholder": "Найти поисковый выход …",
     "overview.yearFrom": "Год с",

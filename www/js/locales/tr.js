@@ -345,7 +345,6 @@ export default {
     "overview.unnamedOwner": "Adsız kiracı",
     "overview.walk": "Arama turu",
     "overview.walkChosen": "Arama turu seçildi",
-    "overview.walkPickerLater": "Arama turu seçimi, arama turu yönetimiyle birlikte kullanıma sunulacak.",
     "overview.walkPickerTitle": "Arama turu seç",
     "overview.walkSearchPlaceholder": "Arama turu ara …",
     "overview.yearFrom": "Başlangıç yılı",

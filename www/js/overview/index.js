@@ -6,14 +6,15 @@ import {
   representativeYear, yearRange,
 } from '../records/index.js';
 import {
-  fillCategoryOptions, fillOwnerOptions, installFilterControls, labelFilterControls, overviewCriteria, resetFilterControls,
-  setWalkFilter,
+  chooseWalk, fillCategoryOptions, fillOwnerOptions, installFilterControls, labelFilterControls, overviewCriteria,
+  resetFilterControls,
 } from './overview-controls.js';
 import {
   installFindList, prepareSearch, renderFunds, resetFundPageAndRender, showChangedFinds,
 } from './overview-list.js';
 import { OVERVIEW_VIEW } from './overview-view.js';
 import { installPinchZoom } from './pinch-zoom.js';
+import { installWalkPicker, labelRestoredWalk } from './walk-picker.js';
 
 export { labelFilterControls as relabel, renderFunds, resetFundPageAndRender };
 
@@ -35,11 +36,15 @@ export const QuarnelFundFilter = Object.freeze({
   isPreciousFund,
 });
 
-// The Walk history offers to list a Walk's finds: the overview with that Walk chosen.
+// The Walk list offers to show a Walk's finds: the overview with that Walk chosen as the picker
+// chooses it, label = the Walk's title.
 export function showFundgangFinds(id, label) {
   showView('overview');
-  setWalkFilter(id, label);
-  return resetFundPageAndRender();
+  return chooseWalk(id, label);
+}
+
+function labelWalk() {
+  labelRestoredWalk().catch((error) => console.warn('[Übersicht] Fundgang-Titel:', error));
 }
 
 async function refreshOwners() {
@@ -53,7 +58,8 @@ async function refreshOwners() {
 
 export function install() {
   installFindList();
-  installFilterControls({ onChange: () => resetFundPageAndRender(), refreshOwners });
+  installFilterControls({ onChange: () => resetFundPageAndRender(), refreshOwners, onWalkRestored: labelWalk });
+  installWalkPicker();
   document.getElementById('overview-reset').addEventListener('click', () => {
     resetFilterControls();
     resetFundPageAndRender();
@@ -61,6 +67,7 @@ export function install() {
   onStateRefreshed((state) => {
     fillCategoryOptions(state.categories);
     fillOwnerOptions(state.owners);
+    labelWalk();
   });
   onRenderAll(() => {
     renderFunds();

@@ -25,6 +25,7 @@ let restoring = false;
 // Stored values a choice list could not take yet, since its option was not there.
 let waiting = {};
 let changed = () => {};
+let walkRestored = () => {};
 
 const control = (field) => document.getElementById(FIELDS[field]);
 
@@ -85,6 +86,7 @@ function apply(state) {
       walk = { id: state.fundgang ?? '', label: '' };
       showWalk();
       any = true;
+      if (walk.id) walkRestored();
     }
   } finally {
     restoring = false;
@@ -127,11 +129,25 @@ export function fillOwnerOptions(owners) {
   retryWaiting('owner');
 }
 
-// Chooses a Walk from outside the overview (its label shown on the button); '' clears it.
-export function setWalkFilter(id, label = '') {
+export function chosenWalk() {
+  return { ...walk };
+}
+
+// Chooses a Walk (its label shown on the button; '' clears it), stores it and redraws like any
+// other filter change. The picker and the Walk list outside the overview both choose through it.
+export function chooseWalk(id, label = '') {
   walk = { id: id ? String(id) : '', label: id ? label : '' };
   showWalk();
   store();
+  return changed({ restored: false });
+}
+
+// The title of a Walk restored by its id alone, once the Walks are read; a Walk chosen meanwhile
+// keeps its own label.
+export function labelChosenWalk(id, label) {
+  if (walk.id !== id || walk.label || !label) return;
+  walk = { id, label };
+  showWalk();
 }
 
 // Empties every filter but the sort, and stores that.
@@ -153,17 +169,17 @@ export function labelFilterControls() {
   applyLabels(document.getElementById('overview-filters'));
   fillSelect(control('precious'), PRECIOUS_LABELS.map(([value, key]) => [value, message(key)]));
   fillSelect(control('sort'), SORT_LABELS.map(([value, key]) => [value, message(key)]));
+  // A title in the former language is made again when the page's data is read next.
+  if (walk.id) walk = { id: walk.id, label: '' };
   showWalk();
-  const walkButton = document.getElementById('overview-walk');
-  // The Walk picker comes with the Walk management; until then a Walk is chosen from outside.
-  walkButton.disabled = true;
-  walkButton.title = message('overview.walkPickerLater');
 }
 
 // onChange({restored}) runs after every change of a filter by the user and after a restore
-// that changed something; refreshOwners runs when the Owner list gets the focus.
-export function installFilterControls({ onChange, refreshOwners }) {
+// that changed something; refreshOwners runs when the Owner list gets the focus;
+// onWalkRestored when a Walk was restored by its id and awaits its title (labelChosenWalk).
+export function installFilterControls({ onChange, refreshOwners, onWalkRestored = () => {} }) {
   changed = onChange;
+  walkRestored = onWalkRestored;
   const form = document.getElementById('overview-filters');
   labelFilterControls();
   fillCategoryOptions([]);
