@@ -15,7 +15,8 @@ export const labOptimizedName = (walkId) => `Quarnel optimized ${walkId}`;
 // Characters XML 1.0 does not allow at all: control characters, lone surrogates, U+FFFE and U+FFFF.
 const NOT_XML = /[^\t\n\r\u0020-\uD7FF\uE000-\uFFFD\u{10000}-\u{10FFFF}]/gu;
 const ESCAPES = {
-  '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&apos;', '\r': '&#13;', '\u0085': '&#133;', '\u2028': '&#8232;',
+  '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&apos;',
+  '\r': '&#13;', '\u0085': '&#133;', '\u2028': '&#8232;',
 };
 
 // A text as XML can carry it: characters XML forbids are left out.
@@ -96,7 +97,7 @@ function parseFailed(document) {
   const root = document?.documentElement;
   if (!root) return true;
   if (root.localName === 'parsererror') return true;
-  return PARSE_ERROR_NAMESPACES.some((namespace) => document.getElementsByTagNameNS(namespace, 'parsererror').length > 0);
+  return PARSE_ERROR_NAMESPACES.some((namespace) => document.getElementsByTagNameNS(namespace, 'parsererror').length);
 }
 
 function browserParser() {

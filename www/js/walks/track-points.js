@@ -47,7 +47,9 @@ export function normalizeArchivePoints(points) {
     const latitude = numberOrNull(point.latitude ?? point.lat);
     const longitude = numberOrNull(point.longitude ?? point.lng);
     if (time === null || latitude === null || longitude === null) continue;
-    kept.push({ sequence: 0, time, latitude, longitude, accuracy: numberOrNull(point.accuracy), altitude: numberOrNull(point.altitude), kind: kindOf(point.kind) });
+    const accuracy = numberOrNull(point.accuracy);
+    const altitude = numberOrNull(point.altitude);
+    kept.push({ sequence: 0, time, latitude, longitude, accuracy, altitude, kind: kindOf(point.kind) });
   }
   kept.sort((left, right) => left.time - right.time);
   kept.forEach((point, index) => {
@@ -56,7 +58,9 @@ export function normalizeArchivePoints(points) {
   return kept;
 }
 
-const renumbered = (points) => points.map((point, sequence) => (point.sequence === sequence ? point : { ...point, sequence }));
+function renumbered(points) {
+  return points.map((point, index) => (point.sequence === index ? point : { ...point, sequence: index }));
+}
 
 function distanceMetres(left, right) {
   const north = (right.latitude - left.latitude) * METRES_PER_DEGREE_LAT;
