@@ -1,6 +1,7 @@
 // The Walk picker in the real executable: finds without a Walk form day groups; the dialog lists
 // the newest fifty, the search and the find month narrow it, a choice filters the overview's
-// cards and survives a restart with its title, a month change lets go of it.
+// cards and survives a restart with its title, a month change lets go of it. The program runs in
+// Berlin's time, so that a Walk stored in UTC near midnight falls into another local month.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { launchHost, makeHome, removeHome } from '../support/host-launcher.mjs';
@@ -50,6 +51,8 @@ async function openPicker(page) {
   await page.waitForSelector('#walk-picker .walk-picker__search');
 }
 
+const BERLIN = { TZ: 'Europe/Berlin' };
+
 const pickerGone = (page) => page.waitForFunction(() => !document.getElementById('walk-picker'), { timeout: 5_000 });
 
 describe('walk picker', () => {
@@ -57,7 +60,7 @@ describe('walk picker', () => {
   let host;
   before(async () => {
     home = makeHome();
-    host = await launchHost({ home });
+    host = await launchHost({ home, env: BERLIN });
     await seed(host.page);
     await host.page.click('[data-nav-view="overview"]');
   });
@@ -159,11 +162,30 @@ describe('walk picker', () => {
     await host.page.waitForFunction(() => document.getElementById('overview-count').textContent === '2 Treffer · angezeigt 1–2');
     assert.equal(await walkButton(host.page), '03.03.25 · ganzer Tag');
     await host.stop();
-    host = await launchHost({ home });
+    host = await launchHost({ home, env: BERLIN });
     await host.page.click('[data-nav-view="overview"]');
     await host.page.waitForFunction(() => document.getElementById('overview-count').textContent === '2 Treffer · angezeigt 1–2',
       { timeout: 10_000 });
     await host.page.waitForFunction(() => document.getElementById('overview-walk').textContent === '03.03.25 · ganzer Tag', { timeout: 10_000 });
     assert.deepEqual((await host.page.$$eval('#find-list [data-fund-id]', (cards) => cards.map((card) => card.dataset.fundId))).sort(), ['m1', 'm2']);
+  });
+
+  test('a Walk stored in UTC near midnight is listed in the local month of its start', async () => {
+    const { page } = host;
+    await page.evaluate(async () => {
+      const walks = await import('/js/walks/index.js');
+      await walks.saveFundgang({ id: 'nacht', startedAt: '2025-05-31T22:30:00.000Z', endedAt: '2025-06-01T01:05:00.000Z', ownerId: 'owner-1' });
+    });
+    const cases = [['2025-06', ['', 'nacht']], ['2025-05', ['']]];
+    for (const [month, ids] of cases) {
+      await setControl(page, '#overview-month', month);
+      await openPicker(page);
+      const choices = await choicesWhen(page, ids.length);
+      assert.deepEqual(choices.map((choice) => choice.id), ids, month);
+      if (month === '2025-06') assert.deepEqual(choices[1], { id: 'nacht', title: '01.06.25 · 00:30–03:05', detail: '0 Funde · Hof Meier' });
+      await page.keyboard.press('Escape');
+      await pickerGone(page);
+    }
+    await page.click('#overview-reset');
   });
 });
