@@ -260,3 +260,59 @@ export function sheetProperties(sheet, index) {
 }
 
 export { quoteTitle };
+
+// The value of a CellData as the grid keeps it: userEnteredValue's string, number or boolean;
+// undefined (an empty cell) when it has none. Formulas are not played: Quarnel writes values.
+export function enteredValue(cell, where) {
+  if (cell === null || typeof cell !== 'object' || Array.isArray(cell)) throw sheetsError(`Invalid ${where}: a CellData object is expected.`);
+  for (const key of Object.keys(cell)) {
+    if (!['userEnteredValue', 'note'].includes(key)) throw sheetsError(`Invalid ${where}.${key}: not played by the stand-in.`);
+  }
+  const entered = cell.userEnteredValue;
+  if (entered === undefined) return undefined;
+  const kinds = Object.keys(entered ?? {});
+  if (kinds.length !== 1) throw sheetsError(`Invalid ${where}.userEnteredValue: exactly one kind of value is expected.`);
+  const [kind] = kinds;
+  const value = entered[kind];
+  if (kind === 'stringValue' && typeof value === 'string') {
+    checkCell(value, `${where}.userEnteredValue`);
+    return value === '' ? undefined : value;
+  }
+  if (kind === 'numberValue' && typeof value === 'number' && Number.isFinite(value)) return value;
+  if (kind === 'boolValue' && typeof value === 'boolean') return value;
+  if (kind === 'formulaValue') throw sheetsError(`Invalid ${where}.userEnteredValue: formulas are not played by the stand-in; Quarnel writes values.`);
+  throw sheetsError(`Invalid ${where}.userEnteredValue.${kind}: ${JSON.stringify(value)?.slice(0, 80)}`);
+}
+
+// The fields of an updateCells or appendCells: the cell values ('userEnteredValue') and notes
+// ('note', which the stand-in does not keep: a note-only update checks its cells and changes
+// nothing). Returns whether values are written.
+export function cellFields(fields, where) {
+  if (typeof fields !== 'string' || !fields.trim()) throw sheetsError(`${where}At least one field must be specified in 'fields'.`);
+  const names = fields.split(',').map((name) => name.trim());
+  for (const name of names) {
+    if (!['userEnteredValue', 'note'].includes(name)) throw sheetsError(`${where}Field "${name}" is not played by the stand-in.`);
+  }
+  return names.includes('userEnteredValue');
+}
+
+// Sets one cell of a tab that belongs to a batch's copy: a row array the copy still shares with
+// the workbook (not in own) is copied before it changes, so the workbook stays as it was should a
+// later request of the batch fail. Arrays are known by identity, as deletions move rows.
+export function setCell(sheet, row, col, value, own) {
+  let line = sheet.rows[row];
+  if (!line || !own.has(line)) {
+    line = [...(line ?? [])];
+    own.add(line);
+    sheet.rows[row] = line;
+  }
+  line[col] = value;
+}
+
+// The index of the last row holding a value, or -1.
+export function lastRowWithData(sheet) {
+  for (let row = Math.min(sheet.rows.length, sheet.rowCount) - 1; row >= 0; row -= 1) {
+    if (sheet.rows[row]?.some((value) => value !== undefined)) return row;
+  }
+  return -1;
+}

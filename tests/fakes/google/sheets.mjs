@@ -1,5 +1,5 @@
 // Sheets API v4 over HTTP: spreadsheets create and get, the atomic spreadsheets.batchUpdate
-// (addSheet, deleteSheet, deleteDimension, updateSheetProperties), and values get, batchGet,
+// (addSheet, deleteSheet, deleteDimension, updateSheetProperties, updateCells, appendCells), and values get, batchGet,
 // update, append, batchUpdate, clear and batchClear. A workbook is the Drive file of the same id,
 // so Drive's owner and permissions decide who may read and write it.
 import { ApiError, notFound } from './errors.mjs';
@@ -7,9 +7,9 @@ import { FieldsError, select } from './fields.mjs';
 import { SPREADSHEET } from './drive.mjs';
 import { checkParams, jsonBody, booleanParam, unknownName } from './params.mjs';
 import {
-  appendTarget, applyWrite, checkCellLimit, checkGrid, checkMajor, checkRenderOption, clearRange, deleteColumns, deleteRows,
-  fitGrid, insertRows, newSheet, newWorkbook, planWrite, randomSheetId, readRange, resolveRange, sheetProperties, sheetsError, writeAnswer,
-  NEW_COLUMNS, NEW_ROWS,
+  appendTarget, applyWrite, cellFields, checkCellLimit, checkGrid, checkMajor, checkRenderOption, clearRange, deleteColumns, deleteRows,
+  enteredValue, fitGrid, insertRows, lastRowWithData, newSheet, newWorkbook, planWrite, randomSheetId, readRange, resolveRange, setCell,
+  sheetProperties, sheetsError, writeAnswer, NEW_COLUMNS, NEW_ROWS,
 } from './sheets-grid.mjs';
 
 const GRID = { rowCount: true, columnCount: true, frozenRowCount: true, frozenColumnCount: true, hideGridlines: true };
@@ -101,7 +101,26 @@ function checkGridProperties(grid, where) {
   }
 }
 
-// The four structural requests, applied to a copy of the tabs.
+// The values of RowData as rows of grid values (undefined for an empty cell), all checked first.
+function rowValues(rows, where) {
+  if (!Array.isArray(rows)) throw sheetsError(`${where}rows: a list is expected.`);
+  return rows.map((row, r) => {
+    const cells = row?.values ?? [];
+    if (!Array.isArray(cells)) throw sheetsError(`${where}rows[${r}].values: a list is expected.`);
+    return cells.map((cell, c) => enteredValue(cell, `${where}rows[${r}].values[${c}]`));
+  });
+}
+
+const gridSheet = (workbook, sheetId, where) => {
+  const sheet = workbook.sheets.find((entry) => entry.sheetId === (sheetId ?? 0));
+  if (!sheet) throw sheetsError(`${where}No grid with id: ${sheetId}`);
+  return sheet;
+};
+
+const outsideGrid = (sheet, where) => sheetsError(`${where}Range exceeds grid limits. Max rows: ${sheet.rowCount}, max columns: ${sheet.columnCount}`);
+
+// The structural and cell requests, applied to a copy of the tabs; batch.own holds the row arrays
+// the copy made for itself, the others are shared with the workbook until written.
 const STRUCTURE = {
   addSheet(workbook, { properties = {} }, where) {
     for (const key of Object.keys(properties)) {
@@ -174,6 +193,48 @@ const STRUCTURE = {
     checkCellLimit(workbook, where);
     return {};
   },
+  // Cells from a start coordinate, or within a range whose cells the rows do not reach are
+  // cleared (for the fields named).
+  updateCells(workbook, { rows = [], fields, start, range }, where, batch) {
+    const writesValues = cellFields(fields, where);
+    if ((start === undefined) === (range === undefined)) throw sheetsError(`${where}Exactly one of start and range is expected.`);
+    const area = start ?? range;
+    const sheet = gridSheet(workbook, area.sheetId, where);
+    const values = rowValues(rows, where);
+    const widest = Math.max(0, ...values.map((row) => row.length));
+    const top = (start ? start.rowIndex : range.startRowIndex) ?? 0;
+    const left = (start ? start.columnIndex : range.startColumnIndex) ?? 0;
+    const bottom = range ? range.endRowIndex ?? sheet.rowCount : top + values.length;
+    const right = range ? range.endColumnIndex ?? sheet.columnCount : left + widest;
+    if (![top, left, bottom, right].every((n) => Number.isInteger(n) && n >= 0) || bottom < top || right < left) {
+      throw sheetsError(`${where}Invalid range: rows ${top}–${bottom}, columns ${left}–${right}`);
+    }
+    if (range && (values.length > bottom - top || widest > right - left)) throw sheetsError(`${where}The rows reach beyond the range.`);
+    if (top >= sheet.rowCount || left >= sheet.columnCount || bottom > sheet.rowCount || right > sheet.columnCount) throw outsideGrid(sheet, where);
+    if (!writesValues) return {};
+    values.forEach((row, r) => row.forEach((value, c) => setCell(sheet, top + r, left + c, value, batch.own)));
+    if (range) {
+      for (let r = top; r < Math.min(bottom, sheet.rows.length); r += 1) {
+        const written = values[r - top]?.length ?? 0;
+        for (let c = left + written; c < Math.min(right, sheet.rows[r]?.length ?? 0); c += 1) {
+          if (sheet.rows[r][c] !== undefined) setCell(sheet, r, c, undefined, batch.own);
+        }
+      }
+    }
+    return {};
+  },
+  // Rows after the last row holding a value, the grid growing by the rows it lacks.
+  appendCells(workbook, { sheetId, rows = [], fields }, where, batch) {
+    const writesValues = cellFields(fields, where);
+    const sheet = gridSheet(workbook, sheetId, where);
+    const values = rowValues(rows, where);
+    if (Math.max(0, ...values.map((row) => row.length)) > sheet.columnCount) throw outsideGrid(sheet, where);
+    const from = lastRowWithData(sheet) + 1;
+    sheet.rowCount = Math.max(sheet.rowCount, from + values.length);
+    checkCellLimit(workbook, where);
+    if (writesValues) values.forEach((row, r) => row.forEach((value, c) => setCell(sheet, from + r, c, value, batch.own)));
+    return {};
+  },
 };
 
 export function createSheetsRoutes(store) {
@@ -220,12 +281,13 @@ export function createSheetsRoutes(store) {
     if (!Array.isArray(body.requests)) throw sheetsError('Invalid requests: a list is required.');
     // Every request works on a copy; the workbook changes only when all of them succeeded.
     const copy = { ...file.workbook, sheets: file.workbook.sheets.map((sheet) => ({ ...sheet, rows: sheet.rows.slice() })) };
+    const batch = { own: new WeakSet() };
     const replies = body.requests.map((entry, index) => {
       const kinds = Object.keys(entry ?? {});
       if (kinds.length !== 1) throw sheetsError(`Invalid requests[${index}]: exactly one kind of request is expected.`);
       const [kind] = kinds;
       if (!STRUCTURE[kind]) throw unknownName('sheets', `requests[${index}].${kind}`);
-      return STRUCTURE[kind](copy, entry[kind] ?? {}, `Invalid requests[${index}].${kind}: `);
+      return STRUCTURE[kind](copy, entry[kind] ?? {}, `Invalid requests[${index}].${kind}: `, batch);
     });
     file.workbook = copy;
     store.touch(file);

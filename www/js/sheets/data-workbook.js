@@ -1,13 +1,15 @@
 // The data workbook of one Google account, as the rest of the page uses it: opened once per page
 // life, read as a snapshot, records saved and deleted through one queue in call order, replaced,
-// bootstrapped and restored whole, and its picture index. What it remembers (the workbook, its
-// tabs, headers, row numbers and pictures) is forgotten after a restore or a new connection.
+// bootstrapped and restored whole, its picture index, and the walk tabs (written through the same
+// queue). What it remembers (the workbook, its tabs, headers, row numbers and pictures) is
+// forgotten after a restore or a new connection.
 import { message } from '../i18n/index.js';
 import { createSerialQueue, singleFlight } from '../storage/index.js';
 import { newCommitId } from './drive-state.js';
 import { createImageIndex } from './image-index.js';
 import { createSheetRows } from './sheets-rows.js';
 import { createStateCommits } from './state-commits.js';
+import { createWalkTabs } from './walk-tabs.js';
 import { createWorkbookData } from './workbook-data.js';
 import { createWorkbookOpener } from './workbook-open.js';
 import { KINDS } from './workbook-tabs.js';
@@ -59,6 +61,7 @@ export function createDataWorkbook({ client, workbookFile, connection, driveMast
     identity, now, newId, dispatch });
   const images = createImageIndex(ctx);
   ctx.images = images;
+  const walkTabs = createWalkTabs({ client, id: ctx.id, tabs: () => opener.tabs(), readTabs: ctx.readTabs });
 
   function kindOf(name) {
     if (!KINDS[name]) throw new TypeError(`unknown data kind ${name}`);
@@ -100,6 +103,16 @@ export function createDataWorkbook({ client, workbookFile, connection, driveMast
   };
   const whole = (work, { write = true } = {}) => (...args) => {
     needConnection({ write });
+    return queue.enqueue(async () => {
+      await info();
+      return work(...args);
+    });
+  };
+
+  // A walk write waits for the record writes before it and runs alone; without a connection it is
+  // refused before it is queued (the change stays on this device).
+  const walkWrite = (work) => async (...args) => {
+    needConnection();
     return queue.enqueue(async () => {
       await info();
       return work(...args);
@@ -165,6 +178,14 @@ export function createDataWorkbook({ client, workbookFile, connection, driveMast
     saveCoinImage: reading((image) => images.saveCoinImage(image)),
     deleteCoinImage: reading((id) => images.deleteCoinImage(id)),
     clearImageCache: () => images.clearCache(),
+    // The tabs "Fundgaenge" and "FundgangTrack".
+    walks: {
+      readWalks: reading(() => walkTabs.readWalks()),
+      readTracks: reading((ids = null) => walkTabs.readTracks(ids)),
+      saveWalk: walkWrite((record, points) => walkTabs.saveWalk(record, points)),
+      deleteWalk: walkWrite((id) => walkTabs.deleteWalk(id)),
+      replaceAll: walkWrite((walks, points) => walkTabs.replaceAll(walks, points)),
+    },
     clearCache,
   };
 }

@@ -12,4 +12,6 @@ export { createWorkbookData, metaGeneration, metaValues } from './workbook-data.
 export { createImageIndex, IMAGES_KIND } from './image-index.js';
 export * from './drive-state.js';
 export { createStateCommits } from './state-commits.js';
+export * from './walk-rows.js';
+export { createWalkTabs } from './walk-tabs.js';
 export { createDataWorkbook } from './data-workbook.js';
