@@ -514,6 +514,7 @@ export default {
     "walks.findCount.many": "{count} nálezu",
     "walks.findCount.one": "{count} nález",
     "walks.findCount.other": "{count} nálezů",
+    "walks.idMissing": "Vycházka bez ID se neukládá.",
     "walks.loadFailed": "Vycházky se nepodařilo načíst.",
     "walks.noOwner": "bez přiřazení",
     "walks.rawTrackEmpty": "Surová trasa bez bodů se neukládá.",

@@ -510,6 +510,7 @@ export default {
     "walks.cacheReplaceFailed": "Lokaler Fundgang-Cache konnte nicht ersetzt werden.",
     "walks.findCount.one": "{count} Fund",
     "walks.findCount.other": "{count} Funde",
+    "walks.idMissing": "Ein Fundgang ohne ID wird nicht gespeichert.",
     "walks.loadFailed": "Fundgänge konnten nicht geladen werden.",
     "walks.noOwner": "keine Zuordnung",
     "walks.rawTrackEmpty": "Ein Rohtrack ohne Punkte wird nicht gespeichert.",

@@ -509,6 +509,7 @@ export default {
     "walks.cacheReplaceFailed": "Δεν ήταν δυνατή η αντικατάσταση της τοπικής προσωρινής μνήμης εξορμήσεων.",
     "walks.findCount.one": "{count} εύρημα",
     "walks.findCount.other": "{count} ευρήματα",
+    "walks.idMissing": "Μια εξόρμηση χωρίς αναγνωριστικό δεν αποθηκεύεται.",
     "walks.loadFailed": "Δεν ήταν δυνατή η φόρτωση των εξορμήσεων.",
     "walks.noOwner": "χωρίς αντιστοίχιση",
     "walks.rawTrackEmpty": "Μια ακατέργαστη διαδρομή χωρίς σημεία δεν αποθηκεύεται.",

@@ -509,6 +509,7 @@ export default {
     "walks.cacheReplaceFailed": "The local session cache could not be replaced.",
     "walks.findCount.one": "{count} find",
     "walks.findCount.other": "{count} finds",
+    "walks.idMissing": "A session without an ID is not saved.",
     "walks.loadFailed": "Sessions could not be loaded.",
     "walks.noOwner": "unassigned",
     "walks.rawTrackEmpty": "A raw track without points is not saved.",

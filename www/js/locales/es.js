@@ -509,6 +509,7 @@ export default {
     "walks.cacheReplaceFailed": "No se pudo reemplazar la caché local de salidas.",
     "walks.findCount.one": "{count} hallazgo",
     "walks.findCount.other": "{count} hallazgos",
+    "walks.idMissing": "Una salida sin ID no se guarda.",
     "walks.loadFailed": "No se pudieron cargar las salidas.",
     "walks.noOwner": "sin asignar",
     "walks.rawTrackEmpty": "Una traza sin procesar que no tiene puntos no se guarda.",

@@ -509,6 +509,7 @@ export default {
     "walks.cacheReplaceFailed": "Otsingukäikude kohalikku vahemälu ei õnnestunud asendada.",
     "walks.findCount.one": "{count} leid",
     "walks.findCount.other": "{count} leidu",
+    "walks.idMissing": "ID-ta otsingukäiku ei salvestata.",
     "walks.loadFailed": "Otsingukäike ei õnnestunud laadida.",
     "walks.noOwner": "määramata",
     "walks.rawTrackEmpty": "Punktideta toorjälge ei salvestata.",

@@ -511,6 +511,7 @@ export default {
     "walks.findCount.many": "{count} trouvailles",
     "walks.findCount.one": "{count} trouvaille",
     "walks.findCount.other": "{count} trouvailles",
+    "walks.idMissing": "Une sortie sans identifiant n’est pas enregistrée.",
     "walks.loadFailed": "Les sorties n’ont pas pu être chargées.",
     "walks.noOwner": "non attribué",
     "walks.rawTrackEmpty": "Une trace brute sans points n’est pas enregistrée.",

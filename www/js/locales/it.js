@@ -509,6 +509,7 @@ export default {
     "walks.cacheReplaceFailed": "Impossibile sostituire la cache locale delle uscite.",
     "walks.findCount.one": "{count} ritrovamento",
     "walks.findCount.other": "{count} ritrovamenti",
+    "walks.idMissing": "Un’uscita senza ID non viene salvata.",
     "walks.loadFailed": "Impossibile caricare le uscite.",
     "walks.noOwner": "non assegnato",
     "walks.rawTrackEmpty": "Una traccia grezza senza punti non viene salvata.",

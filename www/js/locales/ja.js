@@ -506,6 +506,7 @@ export default {
     "walks.backupInvalid": "探索記録のバックアップが無効です。",
     "walks.cacheReplaceFailed": "探索記録のローカルキャッシュを置き換えられませんでした。",
     "walks.findCount.other": "{count} 件の発見物",
+    "walks.idMissing": "ID のない探索記録は保存されません。",
     "walks.loadFailed": "探索記録を読み込めませんでした。",
     "walks.noOwner": "割り当てなし",
     "walks.rawTrackEmpty": "ポイントのない生トラックは保存されません。",

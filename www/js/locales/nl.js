@@ -509,6 +509,7 @@ export default {
     "walks.cacheReplaceFailed": "De lokale cache van zoektochten kon niet worden vervangen.",
     "walks.findCount.one": "{count} vondst",
     "walks.findCount.other": "{count} vondsten",
+    "walks.idMissing": "Een zoektocht zonder ID wordt niet opgeslagen.",
     "walks.loadFailed": "Zoektochten konden niet worden geladen.",
     "walks.noOwner": "niet toegewezen",
     "walks.rawTrackEmpty": "Een ruwe track zonder punten wordt niet opgeslagen.",

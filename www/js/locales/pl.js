@@ -514,6 +514,7 @@ export default {
     "walks.findCount.many": "{count} znalezisk",
     "walks.findCount.one": "{count} znalezisko",
     "walks.findCount.other": "{count} znaleziska",
+    "walks.idMissing": "Wyprawa bez identyfikatora nie jest zapisywana.",
     "walks.loadFailed": "Nie udało się wczytać wypraw.",
     "walks.noOwner": "bez przypisania",
     "walks.rawTrackEmpty": "Surowy ślad bez punktów nie jest zapisywany.",

@@ -509,6 +509,7 @@ export default {
     "walks.cacheReplaceFailed": "Não foi possível substituir a cache local das saídas.",
     "walks.findCount.one": "{count} achado",
     "walks.findCount.other": "{count} achados",
+    "walks.idMissing": "Uma saída sem ID não é guardada.",
     "walks.loadFailed": "Não foi possível carregar as saídas.",
     "walks.noOwner": "sem atribuição",
     "walks.rawTrackEmpty": "Um trajeto bruto sem pontos não é guardado.",

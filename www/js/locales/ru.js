@@ -514,6 +514,7 @@ export default {
     "walks.findCount.many": "{count} находок",
     "walks.findCount.one": "{count} находка",
     "walks.findCount.other": "{count} находки",
+    "walks.idMissing": "Поисковый выход без идентификатора не сохраняется.",
     "walks.loadFailed": "Не удалось загрузить поисковые выходы.",
     "walks.noOwner": "без привязки",
     "walks.rawTrackEmpty": "Исходный трек без точек не сохраняется.",

@@ -509,6 +509,7 @@ export default {
     "walks.cacheReplaceFailed": "Yerel arama turu önbelleği değiştirilemedi.",
     "walks.findCount.one": "{count} buluntu",
     "walks.findCount.other": "{count} buluntu",
+    "walks.idMissing": "Kimliği olmayan bir arama turu kaydedilmez.",
     "walks.loadFailed": "Arama turları yüklenemedi.",
     "walks.noOwner": "atanmamış",
     "walks.rawTrackEmpty": "Noktası olmayan bir ham iz kaydedilmez.",
