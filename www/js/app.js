@@ -17,13 +17,14 @@ import {
 } from './shell/index.js';
 import { announceDbReady, closeDatabase, initDB } from './store/index.js';
 import { setStatus } from './ui/index.js';
+import * as walks from './walks/index.js';
 
 // The features, each with what it needs of { views, install, relabel, load, started }: views
 // maps a view's name to its markup; load runs at every (re)start once the store is open (or could
 // not be), started when the page is drawn. The name is for the log.
 const FEATURES = [
   ['Übersicht', overview], ['Editor', editor], ['Karte', maps], ['Optionen', settings], ['Info', about], ['Geräteordner', folder],
-  ['Google Drive', drive],
+  ['Google Drive', drive], ['Fundgänge', walks],
 ];
 
 let translator = null;

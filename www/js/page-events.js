@@ -46,6 +46,9 @@ export const PAGE_EVENTS = Object.freeze({
   // The find editor was closed, saved or not (editor/); read by the Drive master store, which
   // then commits the pictures changed while it was open.
   editorClosed: 'quarnel:editor-closed',
+  // Walks changed as a whole or from outside (a refresh from the workbook, a restore, the track
+  // lab); sent by walks/, read by the walk list, the picker and the raw-track archive.
+  walksChanged: 'quarnel:fundgaenge-changed',
   // Google Drive as the data store (drive/master/): the working cache checked or rebuilt (detail
   // stage 'state', 'sheets' or 'retry' with attempt), reused, rebuilt (detail: the result) or not
   // loaded (detail: message); read by the overview's loading texts and its redraw.

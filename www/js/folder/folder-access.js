@@ -13,6 +13,7 @@ import { announce, current, images, linkLeadingOutside, storedFolderHandle, work
 import { inFindChain, queue, replayPendingChanges } from './folder-writes.js';
 import { ensureBatchMaster, forgetFundManifest, writeAllFinds } from './fund-batches.js';
 import { getMeta, pendingChanges, setMeta } from './storage-meta.js';
+import { forgetWalkFiles } from './walk-files.js';
 
 // Reads the folder's state when the page loads and installs the hooks when it is the primary copy.
 export async function loadFolderPrimary() {
@@ -111,5 +112,6 @@ export function resetFolderPrimaryForTests() {
   forgetFundManifest();
   Object.assign(current, { root: null, enabled: false, linkBlock: '' });
   images.forget();
+  forgetWalkFiles();
   queue.reset();
 }

@@ -17,7 +17,10 @@ import { folderHoldsData, refillWorkingCopy } from './folder-refill.js';
 import { announce, current, images, linkLeadingOutside, STORE_OF } from './folder-state.js';
 import { holdingQueues, replayPendingChanges, writeAllDataFiles } from './folder-writes.js';
 import { ensureBatchMaster, forgetFundManifest, readAllFinds, writeAllFinds } from './fund-batches.js';
-import { addPending, getMeta, pendingChanges, setMeta } from './storage-meta.js';
+import { addPending, addPendingMany, getMeta, pendingChanges, setMeta } from './storage-meta.js';
+import { forgetWalkFiles, readFolderWalks } from './walk-files.js';
+import { readWalks } from '../walks/walk-db.js';
+import { readAllRaw } from '../walks/track-archive-db.js';
 
 export function refuseInDriveMaster() {
   if (isDriveMaster()) throw new Error(message('folder.driveLocked'));
@@ -186,6 +189,7 @@ async function switchTo(handle, holdsData) {
   // The new folder's own check has passed; a block of the folder left behind does not apply.
   Object.assign(current, { root: handle, enabled: true, linkBlock: '' });
   images.forget();
+  forgetWalkFiles();
   forgetFundManifest();
   installFolderHooks(true);
   try {
@@ -201,6 +205,7 @@ async function switchTo(handle, holdsData) {
     } else {
       mustRestart = await resetToInitialState();
     }
+    await carryWalks(handle);
     return { previous, mustRestart };
   } catch (error) {
     await returnTo(previous);
@@ -208,11 +213,23 @@ async function switchTo(handle, holdsData) {
   }
 }
 
+// Walks of this device that the folder lacks are recorded as pending for it: the next replay
+// (before the refill) writes them into its walk journal.
+async function carryWalks(handle) {
+  const local = await readWalks();
+  if (!local.length) return;
+  const inFolder = new Set((await readFolderWalks(handle).catch(() => null))?.walks.map((walk) => walk.id) ?? []);
+  const missing = local.filter((walk) => !inFolder.has(walk.id));
+  const raw = new Set((await readAllRaw()).map((record) => String(record.fundgangId)));
+  if (missing.length) await addPendingMany(missing.map((walk) => ({ type: raw.has(walk.id) ? 'walkRaw' : 'walk', id: walk.id })));
+}
+
 // Undoes a failed activation: the folder active before (or none) is active again, with the
 // changes that were waiting for it.
 async function returnTo(previous) {
   Object.assign(current, { root: previous.root, enabled: previous.enabled && !!previous.root, linkBlock: previous.linkBlock });
   images.forget();
+  forgetWalkFiles();
   forgetFundManifest();
   installFolderHooks();
   if (previous.cacheMaster === null) localStorage.removeItem('quarnel.workingCacheMaster');

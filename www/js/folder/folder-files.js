@@ -181,6 +181,49 @@ export async function writeJsonVerified(root, path, document, { fresh = false, u
   return document;
 }
 
+// FNV-1a over bytes, continued from hash: enough to tell a file read back from what was written.
+function hashBytes(bytes, hash = 0x811c9dc5) {
+  let h = hash;
+  for (let i = 0; i < bytes.length; i += 1) h = Math.imul(h ^ bytes[i], 16777619);
+  return h >>> 0;
+}
+
+const READ_BACK_SLICE = 8 << 20;
+
+// Writes a text given in pieces without ever joining it (a walk history can pass the engine's
+// longest string), then reads the file back in slices and compares its size and hash with what
+// was written. Returns the file as written (size, lastModified).
+export async function writePiecesVerified(root, path, pieces) {
+  const encoder = new TextEncoder();
+  let size = 0;
+  let hash = 0x811c9dc5;
+  await writing(path, async () => {
+    const handle = await fileHandle(root, path, true);
+    const writer = await handle.createWritable();
+    try {
+      for (const piece of pieces) {
+        const bytes = encoder.encode(piece);
+        size += bytes.length;
+        hash = hashBytes(bytes, hash);
+        await writer.write(bytes);
+      }
+      await writer.close();
+    } catch (error) {
+      await writer.abort?.().catch(() => {});
+      throw error;
+    }
+  });
+  const file = await writing(path, async () => (await fileHandle(root, path, false)).getFile());
+  const name = split(path).pop();
+  if (file.size !== size) throw new Error(message('folder.fileSizeMismatch', { name }));
+  let readHash = 0x811c9dc5;
+  for (let at = 0; at < size; at += READ_BACK_SLICE) {
+    readHash = hashBytes(new Uint8Array(await writing(path, () => file.slice(at, at + READ_BACK_SLICE).arrayBuffer())), readHash);
+  }
+  if (readHash !== hash) throw new Error(message('folder.jsonCheckFailed', { name }));
+  return file;
+}
+
 export async function writeBlobVerified(root, path, blob) {
   const handle = await writeRaw(root, path, blob);
   const file = await writing(path, () => handle.getFile());

@@ -8,6 +8,9 @@ import { flushFolderWrites, queue } from './folder-writes.js';
 import { ensureBatchMaster } from './fund-batches.js';
 import { addPending, dropPending } from './storage-meta.js';
 
+// Walk changes by journal kind: the raw track travels only when it was archived.
+const WALK_KINDS = Object.freeze({ fundgang: 'walk', fundgangTrack: 'walk', fundgangRawTrack: 'walkRaw' });
+
 const hooks = {
   mode: 'folder',
   async storePictures(rows, kind) {
@@ -60,9 +63,14 @@ const hooks = {
   },
   // The data write reads the working copy when it starts, so requests made before share it. The
   // change is in the folder (or pending) when this returns: the working copy alone is no safe place.
-  async dataChanged(kind) {
+  async dataChanged(kind, id) {
     // Pictures reach the folder through the picture hooks; the data files do not hold them.
     if (kind === 'image' || kind === 'coinImage') return;
+    // A walk change returns once the walk journal in the folder holds it.
+    if (WALK_KINDS[kind]) {
+      await queue.hand('walks', [{ type: WALK_KINDS[kind], id: String(id) }]);
+      return;
+    }
     await queue.schedule('data', { type: 'data' });
   },
   async waitForPendingFundWrites() {

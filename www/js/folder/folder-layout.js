@@ -14,6 +14,9 @@ export const PATHS = Object.freeze({
   fundManifest: 'Quarnel/data/funds-manifest.json',
   funds: 'Quarnel/data/funds',
   oldFunds: 'Quarnel/data/funds.json',
+  walkSnapshot: 'Quarnel/data/fundgaenge.json',
+  // Walk changes not yet folded into the walk snapshot.
+  walkJournal: 'Quarnel/data/fundgaenge-journal.json',
   imageManifest: 'Quarnel/images-manifest.json',
   imageJournal: 'Quarnel/images-manifest-journal.json',
   fundImages: 'Quarnel/fund-images',
@@ -36,6 +39,7 @@ export const FORMATS = Object.freeze({
   perFind: { format: 'quarnel-fund', version: 1 },
   imageManifest: { format: 'quarnel-folder-images', version: 2 },
   imageJournal: { format: 'quarnel-folder-images-journal', version: 1 },
+  walkJournal: { format: 'quarnel-fundgaenge-journal', version: 1 },
 });
 
 // The three record lists beside the finds: key in the working copy, file name, format.

@@ -7,7 +7,8 @@ import { readDataLists, recordsSetAside } from './data-files.js';
 import { assertReadable, listJsonFiles, readJson } from './folder-files.js';
 import { PATHS } from './folder-layout.js';
 import { canWrite, current, hasPermission, images, workingFinds } from './folder-state.js';
-import { holdingQueues, queue } from './folder-writes.js';
+import { foldWalksSoon, holdingQueues, isWalkChange, queue } from './folder-writes.js';
+import { refillWalks } from './walk-files.js';
 import { ensureBatchMaster, forgetFundManifest, FUNDS_DIR, readAllFinds, writeRevision } from './fund-batches.js';
 import { asideNotice, isUsableKey, setAsideInvalidKeys } from './invalid-keys.js';
 import { pendingChanges } from './storage-meta.js';
@@ -15,7 +16,7 @@ import { pendingChanges } from './storage-meta.js';
 // Files whose presence means the folder holds a data set (revision.json may be lost on its own).
 const DATA_SET_FILES = [
   PATHS.revision, PATHS.fundManifest, PATHS.dataManifest, PATHS.oldFunds, PATHS.categories, PATHS.owners, PATHS.coinTypes,
-  PATHS.settings, PATHS.imageManifest,
+  PATHS.settings, PATHS.imageManifest, PATHS.walkSnapshot,
 ];
 
 // Whether the folder holds a data set: any of its data files or a find file. A folder that cannot
@@ -68,8 +69,14 @@ export async function refillWorkingCopy() {
   if (current.linkBlock) return { error: new Error(current.linkBlock) };
   // No change of the store and no folder write may run between reading the folder and replacing
   // the working copy: the replacement would overwrite it.
-  return replacingAll(() => holdingQueues(refillNow));
+  return replacingAll(() => holdingQueues(async () => {
+    const result = await refillNow();
+    if (!result.error) result.walks = await refillWalks(current.root, { hasPending: hasPendingWalkChanges, fold: foldWalksSoon });
+    return result;
+  }));
 }
+
+const hasPendingWalkChanges = async () => (await pendingChanges()).some(isWalkChange);
 
 // Whether the working copy already holds what the folder holds.
 async function isCurrent(dbFinds, manifest, state, revision) {

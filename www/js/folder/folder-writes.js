@@ -13,6 +13,7 @@ import { recordsSetAside, writeDataFiles } from './data-files.js';
 import { ensureBatchMaster, writeFindChanges } from './fund-batches.js';
 import { announce, canWrite, current, images, STORE_OF, workingFinds } from './folder-state.js';
 import { addPendingMany, pendingChanges, removePending } from './storage-meta.js';
+import { foldWalkJournal, journalWalkChanges } from './walk-files.js';
 
 // Writes the finds with these ids as the working copy holds them (absent ones as deleted), in
 // one change of the folder.
@@ -59,6 +60,19 @@ async function writeChange(change) {
   else if (change.type === 'picture') await writePicture(change.kind, change.id);
   else if (change.type === 'deletePicture') await images.remove(change.kind, change.id);
   else if (change.type === 'data') await writeAllDataFiles();
+  else if (change.type === 'walk' || change.type === 'walkRaw') {
+    await journalWalkChanges(current.root, [{ id: change.id, raw: change.type === 'walkRaw' }], { fold: foldWalksSoon });
+  }
+}
+
+export const isWalkChange = (change) => change.type === 'walk' || change.type === 'walkRaw';
+
+// The walk snapshot rewritten in the walks chain, once the folder can be written.
+export function foldWalksSoon() {
+  queue.inChain('walks', async () => {
+    if (!(await canWrite())) return;
+    await foldWalkJournal(current.root).catch((error) => console.error('Quarnel Geräteordner: Fundgang-Snapshot nicht geschrieben.', logText(error)));
+  });
 }
 
 export const queue = createPendingQueue({
@@ -68,7 +82,8 @@ export const queue = createPendingQueue({
   writeGroup: (entries) => writeFinds(entries.map((entry) => entry.id)),
   groupOf: (entry) => (entry.type === 'fund' ? 'finds' : null),
   announce,
-  describe: (entry) => (entry.type === 'fund' ? 'Quarnel Fund-Batch konnte nicht gespeichert werden.' : 'Quarnel Geräteordner: Hintergrundspeicherung fehlgeschlagen.'),
+  describe: (entry) => (entry.type === 'fund' ? 'Quarnel Fund-Batch konnte nicht gespeichert werden.'
+    : isWalkChange(entry) ? 'Quarnel Geräteordner: Fundgang-Änderung bleibt vorgemerkt.' : 'Quarnel Geräteordner: Hintergrundspeicherung fehlgeschlagen.'),
 });
 
 // Runs work in the find chain and hands its failure to the caller.
@@ -84,12 +99,12 @@ export async function inFindChain(work) {
   if (failure) throw failure;
 }
 
-// Runs work with both queues held (nothing else writes to the folder meanwhile).
+// Runs work with every queue held (nothing else writes to the folder meanwhile).
 export async function holdingQueues(work) {
   let result;
-  await queue.inChainReporting('data', () => queue.inChainReporting('find', async () => {
+  await queue.inChainReporting('walks', () => queue.inChainReporting('data', () => queue.inChainReporting('find', async () => {
     result = await work();
-  }));
+  })));
   return result;
 }
 
@@ -111,4 +126,12 @@ export async function replayPendingChanges() {
 export async function flushFolderWrites() {
   await flushPictureIndex();
   await queue.flush();
+}
+
+// The walk snapshot rewritten now (tests, restores, and before a backup reads the folder).
+export async function flushWalkFiles() {
+  await queue.flush();
+  await queue.inChainReporting('walks', async () => {
+    if (await canWrite()) await foldWalkJournal(current.root);
+  });
 }

@@ -89,3 +89,34 @@ export async function closeMetaForTests() {
   if (connection) (await connection.catch(() => null))?.close();
   connection = null;
 }
+
+// A durable list of its own under key, for changes bound for another primary copy (Walks in the
+// workbook): { add(changes) → entries, remove(entries) → how many remain, all() }. A newer entry
+// of the same id replaces an older one.
+export function createMetaList(key) {
+  let counter = 0;
+  return {
+    async add(changes) {
+      const entries = changes.map((change) => ({ ...change, seq: `${Date.now()}-${(counter += 1)}` }));
+      await transaction(await open(), ['meta'], 'readwrite', async (tx) => {
+        const store = tx.objectStore('meta');
+        const list = (await request(store.get(key)))?.value ?? [];
+        const kept = list.filter((other) => !entries.some((entry) => entry.id === other.id));
+        store.put({ key, value: [...kept, ...entries] });
+      });
+      return entries;
+    },
+    async remove(entries) {
+      const done = new Set(entries.map((entry) => entry.seq));
+      return transaction(await open(), ['meta'], 'readwrite', async (tx) => {
+        const store = tx.objectStore('meta');
+        const list = ((await request(store.get(key)))?.value ?? []).filter((other) => !done.has(other.seq));
+        store.put({ key, value: list });
+        return list.length;
+      });
+    },
+    async all() {
+      return (await getMeta(key)) ?? [];
+    },
+  };
+}

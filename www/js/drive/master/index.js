@@ -27,6 +27,8 @@ function sortedEntries(record, leave) {
 const RECORD_KINDS = Object.freeze({ fund: KINDS.funds, category: KINDS.categories, owner: KINDS.owners, coinType: KINDS.coinTypes,
   settings: KINDS.settings });
 
+const WALK_KINDS = Object.freeze(['fundgang', 'fundgangTrack', 'fundgangRawTrack']);
+
 const WORKBOOK_CALLS = ['queueSave', 'queueDelete', 'queueSaveMany', 'queueDeleteMany', 'addMissing', 'flush', 'flushCommits',
   'commitState', 'readState', 'proveState', 'collidedWith', 'bootstrap', 'readFundImages', 'readCoinImages', 'saveFundImage',
   'saveCoinImage', 'deleteFundImage', 'deleteCoinImage', 'setFundImageOrders'];
@@ -138,6 +140,8 @@ export function createDriveMaster(deps) {
     async dataChanged(kind, id) {
       // Pictures were written by the picture hooks; their state is committed there.
       if (kind === 'image' || kind === 'coinImage') return;
+      // Walks reach the workbook through the walk store's own queue, raw tracks as Drive files.
+      if (WALK_KINDS.includes(kind)) return;
       await writes.writeData(kind, { id });
     },
     waitForPendingFundWrites: () => writes.flush(),

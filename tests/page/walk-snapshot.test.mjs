@@ -1,0 +1,63 @@
+// The walk snapshot document: which documents are read, how two are compared, and its text
+// written in pieces.
+import assert from 'node:assert/strict';
+import { describe, test } from 'node:test';
+import { buildSnapshot, readSnapshot, sameSnapshot, snapshotPieces } from '../../www/js/walks/walk-snapshot.js';
+import { points, walk } from '../support/walk-env.mjs';
+
+const point = (fundgangId, sequence, extra = {}) => ({ id: `${fundgangId}:${String(sequence).padStart(6, '0')}`, fundgangId, sequence, time: 1000 + sequence, latitude: 50, longitude: 8, ...extra });
+
+describe('reading a snapshot', () => {
+  const base = { format: 'quarnel-fundgaenge-backup', fundgaenge: [walk('a')] };
+  for (const [name, document, expected] of [
+    ['version 1 with its points under tracks', { ...base, version: 1, tracks: [point('a', 0)] }, { optimized: 1, raw: 0 }],
+    ['version 2', { ...base, version: 2, optimizedTracks: [point('a', 0)], rawTracks: [point('a', 0), point('a', 1)] }, { optimized: 1, raw: 2 }],
+    ['version 3', { ...base, version: 3, optimizedTracks: [], rawTracks: [point('a', 0)] }, { optimized: 0, raw: 1 }],
+    ['version 4', { ...base, version: 4, optimizedTracks: [], rawTracks: [] }, null],
+    ['another format', { ...base, format: 'quarnel-fund-batch', version: 3, optimizedTracks: [], rawTracks: [] }, null],
+    ['walks that are no list', { ...base, fundgaenge: {}, version: 3, optimizedTracks: [], rawTracks: [] }, null],
+    ['raw points that are no list', { ...base, version: 3, optimizedTracks: [], rawTracks: 'x' }, null],
+    ['nothing', null, null],
+  ]) {
+    test(name, () => {
+      const read = readSnapshot(document);
+      assert.deepEqual(read && { optimized: read.optimized.length, raw: read.raw.length }, expected);
+    });
+  }
+
+  test('walks and points are normalised on the way in', () => {
+    const read = readSnapshot({ format: 'quarnel-fundgaenge-backup', version: 3, fundgaenge: [{ ...walk(12), trimStartSec: 'x', trimEndSec: -3 }],
+      optimizedTracks: [{ fundgangId: 12, lat: 50, lng: 8, timestamp: 5 }], rawTracks: [] });
+    assert.deepEqual([read.walks[0].id, read.walks[0].trimStartSec, read.walks[0].trimEndSec], ['12', 0, 0]);
+    assert.deepEqual(read.optimized[0], { id: '12:000000', fundgangId: '12', sequence: 0, time: 5, latitude: 50, longitude: 8, accuracy: null, altitude: null });
+  });
+});
+
+describe('building and comparing snapshots', () => {
+  test('a Walk without trims takes the positive trims of its saved lab parameters', () => {
+    const snapshot = buildSnapshot({ walks: [walk('a'), walk('b', { trimStartSec: 5 })], params: new Map([['a', { trimStartSec: 40, trimEndSec: 0 }], ['b', { trimStartSec: 99 }]]) });
+    assert.deepEqual(snapshot.fundgaenge.map((w) => [w.trimStartSec, w.trimEndSec]), [[40, 0], [5, 0]]);
+  });
+
+  test('order, creation times and missing values do not make two snapshots differ; a changed point does', () => {
+    const one = buildSnapshot({ walks: [walk('a'), walk('b')], optimized: [point('a', 0), point('a', 1), point('b', 0)], createdAt: '2026-01-01T00:00:00Z' });
+    const two = buildSnapshot({ walks: [walk('b'), walk('a')], optimized: [point('b', 0), point('a', 1), point('a', 0, { accuracy: undefined })], createdAt: '2026-02-01T00:00:00Z' });
+    assert.equal(sameSnapshot(one, two), true);
+    const three = buildSnapshot({ walks: [walk('a'), walk('b')], optimized: [point('a', 0), point('a', 1, { latitude: 51 }), point('b', 0)] });
+    assert.equal(sameSnapshot(one, three), false);
+    assert.equal(sameSnapshot(one, { ...one, version: 4 }), false);
+  });
+
+  test('the text in pieces parses to the snapshot, whatever the piece size', () => {
+    const snapshot = buildSnapshot({
+      walks: [walk('a', { note: 'Acker "Süd" \u2028' }), walk('b')],
+      optimized: points(50).map((p, i) => ({ ...p, fundgangId: 'a', sequence: i })),
+      raw: [],
+    });
+    for (const size of [1, 64, 1 << 20]) {
+      const pieces = [...snapshotPieces(snapshot, size)];
+      assert.deepEqual(JSON.parse(pieces.join('')), snapshot);
+      if (size === 64) assert.ok(pieces.length > 10);
+    }
+  });
+});

@@ -1,0 +1,65 @@
+// The walk snapshot of this device's stores: made from the walk database and the raw-track
+// archive, and restored into them (and, while Google Drive is the data store, into the workbook's
+// walk tabs and Drive's raw-track files).
+import { message } from '../i18n/index.js';
+import { trackPointRecords } from '../records/index.js';
+import * as archive from './track-archive-db.js';
+import { restoreRawTracks } from './track-archive.js';
+import * as db from './walk-db.js';
+import { buildSnapshot, readSnapshot } from './walk-snapshot.js';
+
+export async function createWalkSnapshot() {
+  const [walks, optimized, rawRecords, paramRecords] = await Promise.all([
+    db.readWalks(), db.readAllPoints(), archive.readAllRaw(), archive.readAllParams(),
+  ]);
+  const params = new Map(paramRecords.map((record) => [String(record.fundgangId), record.params]));
+  const raw = [];
+  for (const record of rawRecords) raw.push(...trackPointRecords(record.fundgangId, record.points ?? []));
+  return buildSnapshot({ walks, optimized, raw, params });
+}
+
+// Stored points of a snapshot's list, Walk by Walk in their order.
+export function groupedPoints(points) {
+  const groups = new Map();
+  for (const point of points) {
+    if (!groups.has(point.fundgangId)) groups.set(point.fundgangId, []);
+    groups.get(point.fundgangId).push(point);
+  }
+  for (const list of groups.values()) list.sort((a, b) => (Number(a.sequence) || 0) - (Number(b.sequence) || 0));
+  return groups;
+}
+
+// Writes a read snapshot into the walk database and (from version 2 on) the raw-track archive.
+export async function restoreLocally(read, onStage = () => {}) {
+  onStage('local');
+  const points = [];
+  for (const [id, list] of groupedPoints(read.optimized)) points.push(...trackPointRecords(id, list));
+  await db.replaceAllWalks(read.walks, points);
+  let rawWalks = 0;
+  if (read.version >= 2) {
+    onStage('raw-local');
+    rawWalks = await restoreRawTracks(read.raw);
+  }
+  return { points: points.length, rawWalks };
+}
+
+// Restores a snapshot document everywhere this device keeps Walks. drive: { master(), tabs() }.
+export async function restoreWalkSnapshot(document, { trackArchive, drive, announce, onStage = () => {} }) {
+  const read = readSnapshot(document);
+  if (!read) throw new Error(message('walks.backupInvalid'));
+  await restoreLocally(read, onStage);
+  let raw = { total: 0, pending: 0, uploaded: 0, failed: 0, skipped: 0 };
+  if (drive.master()) {
+    onStage('sheets');
+    const points = [];
+    for (const [id, list] of groupedPoints(read.optimized)) points.push(...trackPointRecords(id, list));
+    await drive.tabs().replaceAll(read.walks, points);
+    if (read.version >= 2) {
+      onStage('raw-drive');
+      raw = await trackArchive.retryPending();
+      if (raw.failed > 0) throw new Error(message('walks.rawUploadFailed', { n: raw.failed }));
+    }
+  }
+  announce({ source: 'restore' });
+  return { fundgaenge: read.walks.length, trackPoints: read.optimized.length, rawTrackPoints: read.raw.length, raw };
+}
