@@ -61,3 +61,52 @@ describe('building and comparing snapshots', () => {
     }
   });
 });
+
+describe('restoring a snapshot', async () => {
+  await import('../support/page-env.mjs');
+  const { freshStore } = await import('../support/store-env.mjs');
+  const { forgetWalkDatabases } = await import('../support/walk-env.mjs');
+  const { restoreWalkSnapshot } = await import('../../www/js/walks/snapshots.js');
+  const walkDb = await import('../../www/js/walks/walk-db.js');
+  const archiveDb = await import('../../www/js/walks/track-archive-db.js');
+
+  const document = {
+    format: 'quarnel-fundgaenge-backup', version: 3, fundgaenge: [walk('a'), walk('b')],
+    optimizedTracks: [point('a', 1), point('a', 0)], rawTracks: [point('b', 0), point('b', 1), point('b', 2)],
+  };
+
+  async function restore(doc, { master = false, failed = 0 } = {}) {
+    await forgetWalkDatabases();
+    await freshStore();
+    const stages = [];
+    const written = [];
+    const announced = [];
+    const trackArchive = { retryPending: async () => ({ total: 1, pending: 1, uploaded: 1 - failed, failed, skipped: 0 }) };
+    const drive = { master: () => master, tabs: () => ({ replaceAll: async (walks, points) => written.push([walks.length, points.length]) }) };
+    const result = await restoreWalkSnapshot(doc, { trackArchive, drive, announce: (detail) => announced.push(detail), onStage: (stage) => stages.push(stage) });
+    return { result, stages, written, announced };
+  }
+
+  test('the walk stores are replaced, the workbook too with Google Drive, and the change is announced', async () => {
+    await walkDb.writeWalk(walk('old'), points(3));
+    const { result, stages, written, announced } = await restore(document, { master: true });
+    assert.deepEqual((await walkDb.readWalks()).map((w) => w.id).sort(), ['a', 'b']);
+    assert.deepEqual((await walkDb.readTrack('a')).map((p) => p.id), ['a:000000', 'a:000001']);
+    assert.equal((await archiveDb.readRaw('b')).pointCount, 3);
+    assert.deepEqual(stages, ['local', 'raw-local', 'sheets', 'raw-drive']);
+    assert.deepEqual(written, [[2, 2]]);
+    assert.equal(announced.length, 1);
+    assert.deepEqual([result.fundgaenge, result.trackPoints, result.rawTrackPoints], [2, 2, 3]);
+  });
+
+  test('a version 4 snapshot is refused; failed raw uploads fail the restore', async () => {
+    await assert.rejects(restore({ ...document, version: 4 }), { message: 'Fundgang-Backup ist ungültig.' });
+    await assert.rejects(restore(document, { master: true, failed: 2 }), { message: '2 Rohtracks konnten nicht nach Google Drive übertragen werden.' });
+  });
+
+  test('a version 1 snapshot restores without raw tracks', async () => {
+    const { stages } = await restore({ format: 'quarnel-fundgaenge-backup', version: 1, fundgaenge: [walk('a')], tracks: [point('a', 0)] });
+    assert.deepEqual(stages, ['local']);
+    assert.equal((await walkDb.readTrack('a')).length, 1);
+  });
+});
