@@ -4,6 +4,7 @@
 // hundreds of megabytes, is rewritten a moment later for all the changes in between, and the
 // journal is then emptied. Reading the folder applies the journal to the snapshot.
 import { message } from '../i18n/index.js';
+import { PAGE_EVENTS } from '../page-events.js';
 import { logText, trackPointRecords } from '../records/index.js';
 import * as archive from '../walks/track-archive-db.js';
 import * as walkDb from '../walks/walk-db.js';
@@ -191,6 +192,7 @@ export async function refillWalks(root, { hasPending, fold }) {
     await restoreLocally(read);
     checked = true;
     await setMeta(SEEN_KEY, stamp);
+    globalThis.dispatchEvent?.(new CustomEvent(PAGE_EVENTS.walksChanged, { detail: { source: 'folder' } }));
     if (journal?.length) scheduleFold(fold);
     return { refilled: true, walks: read.walks.length };
   } catch (error) {
