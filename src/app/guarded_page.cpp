@@ -80,6 +80,9 @@ const char kNavigationWitness[] = R"JS(
 
 std::optional<QStringList> pickFromEnvironment(QWebEnginePage::FileSelectionMode mode, const QStringList &oldFiles)
 {
+    // Tests of a cancelled save dialog: the page sees the user dismiss it.
+    if (mode == QWebEnginePage::FileSelectSave && qEnvironmentVariable("QUARNEL_PICK_CANCEL") == QLatin1String("1"))
+        return QStringList{};
     const QString picked = qEnvironmentVariable("QUARNEL_PICK_PATH");
     if (picked.isEmpty())
         return std::nullopt;

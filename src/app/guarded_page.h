@@ -37,8 +37,9 @@ private:
 };
 
 // Picks the answer for a file dialog from QUARNEL_PICK_PATH when it is set (tests): the folder
-// itself for a folder picker, a file of the suggested name inside it for a save picker.
-// Returns nothing when the variable is not set.
+// itself for a folder picker, a file of the suggested name inside it for a save picker. With
+// QUARNEL_PICK_CANCEL=1 a save picker is answered as cancelled (an empty list). Returns nothing
+// when neither applies.
 std::optional<QStringList> pickFromEnvironment(QWebEnginePage::FileSelectionMode mode, const QStringList &oldFiles);
 
 }  // namespace quarnel

@@ -89,5 +89,15 @@ TEST(FilePickers, AnsweredFromTheEnvironmentInTests)
     qputenv("QUARNEL_PICK_PATH", file.toUtf8());
     EXPECT_EQ(pickFromEnvironment(QWebEnginePage::FileSelectSave, {QStringLiteral("anders.pdf")}), QStringList{file});
     EXPECT_EQ(pickFromEnvironment(QWebEnginePage::FileSelectOpen, {}), QStringList{file});
+
+    // A cancelled save dialog answers nothing; the folder picker still gets its folder.
+    qputenv("QUARNEL_PICK_PATH", folder.path().toUtf8());
+    qputenv("QUARNEL_PICK_CANCEL", "1");
+    EXPECT_EQ(pickFromEnvironment(QWebEnginePage::FileSelectSave, {QStringLiteral("quarnel-raw-w1.gpx")}),
+              QStringList{});
+    EXPECT_EQ(pickFromEnvironment(QWebEnginePage::FileSelectUploadFolder, {}), QStringList{folder.path()});
     qunsetenv("QUARNEL_PICK_PATH");
+    EXPECT_EQ(pickFromEnvironment(QWebEnginePage::FileSelectSave, {}), QStringList{});
+    qunsetenv("QUARNEL_PICK_CANCEL");
+    EXPECT_FALSE(pickFromEnvironment(QWebEnginePage::FileSelectSave, {}));
 }
