@@ -14,6 +14,7 @@ import { createPositionMap, pointFromFields } from './position-map.js';
 import { tileTemplates } from './tile-sources.js';
 
 export { closeMapLightbox, openFundMapLightbox, renderMap };
+export { onMapDrawn } from './map-view.js';
 
 export const views = { map: MAP_VIEW, 'fund-map': FUND_MAP_VIEW };
 

@@ -14,6 +14,23 @@ import { legendEntries, yearColor, yearExtent } from './year-colors.js';
 
 let view = null;
 const popupAddresses = [];
+const drawnListeners = new Set();
+
+// Parts that draw more on the map view (the walk tracks) hear after every drawing of its markers:
+// listener({ map, finds (the filtered list), points (the markers' positions) }).
+export function onMapDrawn(listener) {
+  drawnListeners.add(listener);
+}
+
+function tellDrawn(finds) {
+  for (const listener of drawnListeners) {
+    try {
+      listener({ map: view.map, finds, points: view.points });
+    } catch (error) {
+      console.error('[Karte]', error);
+    }
+  }
+}
 
 export function symbolsByCategory() {
   return new Map(appState.categories.map((category) => [category.id, category.symbol ?? '']));
@@ -105,12 +122,14 @@ export function renderMap() {
   view ??= createView();
   view.map.closePopup();
   releaseAddresses(popupAddresses);
-  drawMarkers(filteredFunds());
+  const finds = filteredFunds();
+  drawMarkers(finds);
   const { points } = view;
   if (points.length === 1) view.map.setView(points[0], 16);
   else if (points.length > 1) view.map.fitBounds(points, { padding: [30, 30], maxZoom: 16 });
   else view.map.setView([48.25, 13.7], 9);
   view.countSymbols();
+  tellDrawn(finds);
   setTimeout(() => view.map.invalidateSize(), 50);
   return { shown: points.length };
 }
@@ -136,6 +155,7 @@ export function updateMapFinds(ids, { all = false } = {}) {
     view.control.refresh();
   }
   view.countSymbols();
+  tellDrawn(finds);
 }
 
 // Tests and the benchmark: the map of the view, once drawn.
