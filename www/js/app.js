@@ -18,13 +18,14 @@ import {
 import { announceDbReady, closeDatabase, initDB } from './store/index.js';
 import { setStatus } from './ui/index.js';
 import * as walks from './walks/index.js';
+import * as walkview from './walkview/index.js';
 
 // The features, each with what it needs of { views, install, relabel, load, started }: views
 // maps a view's name to its markup; load runs at every (re)start once the store is open (or could
 // not be), started when the page is drawn. The name is for the log.
 const FEATURES = [
   ['Übersicht', overview], ['Editor', editor], ['Karte', maps], ['Optionen', settings], ['Info', about], ['Geräteordner', folder],
-  ['Google Drive', drive], ['Fundgänge', walks],
+  ['Google Drive', drive], ['Fundgänge', walks], ['Fundgang-Ansicht', walkview],
 ];
 
 let translator = null;
