@@ -107,6 +107,28 @@ describe('Walks with the device folder as the primary copy', () => {
     assert.deepEqual((await folderJson('Quarnel/data/fundgaenge-journal.json')).changes, []);
   });
 
+  test('a save while the snapshot is rewritten returns without waiting for it and stays in the journal', async () => {
+    const walks = createWalkStore({ drive: local });
+    await walks.saveFundgang(walk('first'), points(3));
+    let release;
+    const held = new Promise((resolve) => {
+      release = resolve;
+    });
+    root.faults.holdWrite = (path) => (path.endsWith('fundgaenge.json') ? held : null);
+    const folding = flushWalkFiles();
+    await new Promise((resolve) => setTimeout(resolve, 20));
+    await walks.saveFundgang(walk('during'), points(2));
+    assert.deepEqual((await folderJson('Quarnel/data/fundgaenge-journal.json')).changes.map((change) => change.id), ['first', 'during']);
+    release();
+    await folding;
+    root.faults.holdWrite = null;
+    // The rewrite began before the second save: the journal keeps it until the next one.
+    assert.deepEqual((await folderJson('Quarnel/data/fundgaenge-journal.json')).changes.map((change) => change.id), ['during']);
+    await flushWalkFiles();
+    assert.deepEqual((await snapshotIn(root)).fundgaenge.map((w) => w.id).sort(), ['during', 'first']);
+    assert.deepEqual((await folderJson('Quarnel/data/fundgaenge-journal.json')).changes, []);
+  });
+
   test('after the engine lost its database, the folder brings Walks and tracks back (journal and snapshot)', async () => {
     const walks = createWalkStore({ drive: local });
     await walks.saveFundgang(walk('folded'), points(4));

@@ -67,12 +67,11 @@ async function writeChange(change) {
 
 export const isWalkChange = (change) => change.type === 'walk' || change.type === 'walkRaw';
 
-// The walk snapshot rewritten in the walks chain, once the folder can be written.
-export function foldWalksSoon() {
-  queue.inChain('walks', async () => {
-    if (!(await canWrite())) return;
-    await foldWalkJournal(current.root).catch((error) => console.error('Quarnel Geräteordner: Fundgang-Snapshot nicht geschrieben.', logText(error)));
-  });
+// The walk snapshot rewritten beside the walks chain (saves keep writing the journal meanwhile),
+// once the folder can be written.
+export async function foldWalksSoon() {
+  if (!(await canWrite())) return;
+  await foldWalkJournal(current.root).catch((error) => console.error('Quarnel Geräteordner: Fundgang-Snapshot nicht geschrieben.', logText(error)));
 }
 
 export const queue = createPendingQueue({
@@ -131,7 +130,5 @@ export async function flushFolderWrites() {
 // The walk snapshot rewritten now (tests, restores, and before a backup reads the folder).
 export async function flushWalkFiles() {
   await queue.flush();
-  await queue.inChainReporting('walks', async () => {
-    if (await canWrite()) await foldWalkJournal(current.root);
-  });
+  if (await canWrite()) await foldWalkJournal(current.root);
 }

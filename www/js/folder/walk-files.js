@@ -81,15 +81,17 @@ async function journalEntry(id, withRaw) {
 export async function journalWalkChanges(root, changes, { fold }) {
   const entries = [];
   for (const { id, raw } of changes) entries.push(await journalEntry(String(id), raw));
-  const before = await loadJournal(root);
-  const merged = before.filter((old) => !entries.some((entry) => entry.id === old.id));
-  for (const entry of entries) {
-    // A raw track journalled before and not touched now stays with the newer entry.
-    const earlier = before.find((old) => old.id === entry.id);
-    if (!entry.removed && !entry.rawTracks && earlier?.rawTracks) entry.rawTracks = earlier.rawTracks;
-    merged.push(entry);
-  }
-  await writeJournal(root, merged);
+  await withJournal(async () => {
+    const before = await loadJournal(root);
+    const merged = before.filter((old) => !entries.some((entry) => entry.id === old.id));
+    for (const entry of entries) {
+      // A raw track journalled before and not touched now stays with the newer entry.
+      const earlier = before.find((old) => old.id === entry.id);
+      if (!entry.removed && !entry.rawTracks && earlier?.rawTracks) entry.rawTracks = earlier.rawTracks;
+      merged.push(entry);
+    }
+    await writeJournal(root, merged);
+  });
   // Files written before the stores were compared with the folder are not what they hold: the
   // next refill must still read them.
   if (!checked) return;
@@ -110,15 +112,47 @@ export async function writeWalkSnapshotFile(root, snapshot) {
   await writePiecesVerified(root, PATHS.walkSnapshot, snapshotPieces(snapshot));
 }
 
-// Rewrites the snapshot from the walk stores and empties the journal. Only after this run has
-// compared the stores with the folder.
+// Journal reads and writes one after the other; the snapshot's rewrite holds no lock while it
+// runs (a long history takes a minute), so walk saves meanwhile only wait for a journal write.
+let journalLock = Promise.resolve();
+function withJournal(work) {
+  const run = journalLock.then(work, work);
+  journalLock = run.catch(() => {});
+  return run;
+}
+
+// Rewrites the snapshot from the walk stores, then drops from the journal the changes it held
+// when the rewrite began (later ones stay: the snapshot may not hold them). One rewrite at a time;
+// one asked for meanwhile runs after it. Only after this run has compared the stores with the folder.
+let folding = null;
+let foldAgain = false;
 export async function foldWalkJournal(root) {
-  if (!checked) return false;
-  await loadJournal(root);
-  await writeWalkSnapshotFile(root, await createWalkSnapshot());
-  await writeJournal(root, []);
-  await rememberSeen(root);
-  return true;
+  if (folding) {
+    foldAgain = true;
+    await folding.catch(() => {});
+    if (folding) return folding;
+  }
+  folding = (async () => {
+    let folded = false;
+    do {
+      foldAgain = false;
+      if (!checked) return folded;
+      const taken = new Set(await withJournal(() => loadJournal(root)));
+      await writeWalkSnapshotFile(root, await createWalkSnapshot());
+      await withJournal(async () => writeJournal(root, (await loadJournal(root)).filter((entry) => !taken.has(entry))));
+      await rememberSeen(root);
+      folded = true;
+    } while (foldAgain);
+    return folded;
+  })().finally(() => {
+    folding = null;
+  });
+  return folding;
+}
+
+// Waits for a rewrite under way (a refill must not replace the stores while one reads them).
+export async function walkFoldSettled() {
+  await folding?.catch(() => {});
 }
 
 function applyJournal(read, changes) {
@@ -174,6 +208,8 @@ const sameStamp = (a, b) => JSON.stringify(a ?? null) === JSON.stringify(b ?? nu
 // the ones this device last wrote or read) or walk changes wait for the folder. A damaged
 // snapshot never replaces the stores. Returns what was done.
 export async function refillWalks(root, { hasPending, fold }) {
+  checked = false;
+  await walkFoldSettled();
   try {
     if (await hasPending()) return { kept: true, pending: true };
     const stamp = await filesStamp(root);
