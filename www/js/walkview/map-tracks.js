@@ -7,6 +7,7 @@ import { L } from '../maps/leaflet.js';
 import { pointOf } from '../maps/regions.js';
 import { PAGE_EVENTS } from '../page-events.js';
 import { logText } from '../records/index.js';
+import { currentView } from '../shell/index.js';
 import { inParallel } from '../storage/in-parallel.js';
 import { escapeHtml } from '../ui/index.js';
 import { getFundgaenge, getFundgangTracks, trackArchive } from '../walks/index.js';
@@ -121,8 +122,9 @@ function redraw(context) {
 export function installMapTracks() {
   onMapDrawn(redraw);
   for (const name of [PAGE_EVENTS.driveConnected, PAGE_EVENTS.driveCacheReady, PAGE_EVENTS.driveCacheHydrated]) {
+    // The map view is drawn only while it is shown; showing it draws the tracks anyway.
     globalThis.addEventListener(name, () => setTimeout(() => {
-      if (shown.context) redraw(shown.context);
+      if (shown.context && currentView() === 'map') redraw(shown.context);
     }, REDRAW_AFTER_MS));
   }
 }
