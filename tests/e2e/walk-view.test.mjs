@@ -118,7 +118,7 @@ describe('walks view and walk maps', () => {
     const [walk, day] = await cards(page);
     assert.equal(walk.id, 'w-feld');
     assert.equal(walk.title, '02.05.26 · 10:00–12:00');
-    assert.match(walk.counts, /^2 Funde \+ (—|\d+) weitere? Suchstopps?$/);
+    assert.match(walk.counts, /^2 Funde \+ (—|\d+) weitere(r Suchstopp| Suchstopps)$/);
     assert.ok(walk.details.startsWith(`${OWNER} · 2:00 h`), walk.details);
     assert.deepEqual(walk.buttons, ['Track-Labor / GPX', 'Karte', 'Funde anzeigen']);
     assert.equal(walk.markup, 0);
@@ -145,7 +145,7 @@ describe('walks view and walk maps', () => {
     const title = (await cards(page))[0].title;
     await clickCardButton(page, 'w-feld', 'finds');
     await page.waitForFunction(() => document.body.dataset.activeView === 'overview');
-    await page.waitForFunction(() => [...document.querySelectorAll('#fund-list .find-card, .find-list .find-card')].length === 2, { timeout: 10_000 });
+    await page.waitForFunction(() => [...document.querySelectorAll('.find-list .find-card')].length === 2, { timeout: 10_000 });
     const shown = await page.$$eval('.find-list .find-card', (list) => list.map((card) => card.dataset.fundId).sort());
     assert.deepEqual(shown, ['f1', 'f2']);
     assert.equal(await page.$eval('#overview-walk', (button) => button.textContent), title);
