@@ -129,6 +129,19 @@ describe('Walks with the device folder as the primary copy', () => {
     assert.deepEqual((await folderJson('Quarnel/data/fundgaenge-journal.json')).changes, []);
   });
 
+  test('a snapshot that does not land whole keeps the journal', async () => {
+    const walks = createWalkStore({ drive: local });
+    await walks.saveFundgang(walk('kept'), points(40));
+    for (const fault of [{ shortWrite: (path) => (path.endsWith('fundgaenge.json') ? 100 : null) }, { failWrite: (path) => path.endsWith('fundgaenge.json') }]) {
+      Object.assign(root.faults, fault);
+      await assert.rejects(flushWalkFiles());
+      Object.assign(root.faults, { shortWrite: null, failWrite: null });
+      assert.deepEqual((await folderJson('Quarnel/data/fundgaenge-journal.json')).changes.map((change) => change.id), ['kept']);
+    }
+    await restartWithEmptyEngine();
+    assert.equal((await createWalkStore({ drive: local }).getFundgangTrack('kept')).length, 40);
+  });
+
   test('after the engine lost its database, the folder brings Walks and tracks back (journal and snapshot)', async () => {
     const walks = createWalkStore({ drive: local });
     await walks.saveFundgang(walk('folded'), points(4));

@@ -181,14 +181,19 @@ export async function writeJsonVerified(root, path, document, { fresh = false, u
   return document;
 }
 
-// FNV-1a over bytes, continued from hash: enough to tell a file read back from what was written.
+// FNV-1a over 32-bit words (the tail byte by byte), continued from hash: enough to tell a file
+// read back from what was written, at a quarter of the steps of a byte-wise hash.
 function hashBytes(bytes, hash = 0x811c9dc5) {
   let h = hash;
-  for (let i = 0; i < bytes.length; i += 1) h = Math.imul(h ^ bytes[i], 16777619);
+  const words = bytes.byteOffset % 4 === 0 ? new Int32Array(bytes.buffer, bytes.byteOffset, bytes.length >> 2) : null;
+  let i = 0;
+  if (words) {
+    for (let w = 0; w < words.length; w += 1) h = Math.imul(h ^ words[w], 16777619);
+    i = words.length << 2;
+  }
+  for (; i < bytes.length; i += 1) h = Math.imul(h ^ bytes[i], 16777619);
   return h >>> 0;
 }
-
-const READ_BACK_SLICE = 8 << 20;
 
 // Writes a text given in pieces without ever joining it (a walk history can pass the engine's
 // longest string), then reads the file back in slices and compares its size and hash with what
@@ -197,12 +202,15 @@ export async function writePiecesVerified(root, path, pieces) {
   const encoder = new TextEncoder();
   let size = 0;
   let hash = 0x811c9dc5;
+  // The pieces' lengths: the file is read back in the same pieces, so the hashes line up.
+  const lengths = [];
   await writing(path, async () => {
     const handle = await fileHandle(root, path, true);
     const writer = await handle.createWritable();
     try {
       for (const piece of pieces) {
         const bytes = encoder.encode(piece);
+        lengths.push(bytes.length);
         size += bytes.length;
         hash = hashBytes(bytes, hash);
         await writer.write(bytes);
@@ -217,8 +225,11 @@ export async function writePiecesVerified(root, path, pieces) {
   const name = split(path).pop();
   if (file.size !== size) throw new Error(message('folder.fileSizeMismatch', { name }));
   let readHash = 0x811c9dc5;
-  for (let at = 0; at < size; at += READ_BACK_SLICE) {
-    readHash = hashBytes(new Uint8Array(await writing(path, () => file.slice(at, at + READ_BACK_SLICE).arrayBuffer())), readHash);
+  let at = 0;
+  for (const length of lengths) {
+    const from = at;
+    readHash = hashBytes(new Uint8Array(await writing(path, () => file.slice(from, from + length).arrayBuffer())), readHash);
+    at += length;
   }
   if (readHash !== hash) throw new Error(message('folder.jsonCheckFailed', { name }));
   return file;

@@ -8,8 +8,9 @@ import { flushFolderWrites, queue } from './folder-writes.js';
 import { ensureBatchMaster } from './fund-batches.js';
 import { addPending, dropPending } from './storage-meta.js';
 
-// Walk changes by journal kind: the raw track travels only when it was archived.
-const WALK_KINDS = Object.freeze({ fundgang: 'walk', fundgangTrack: 'walk', fundgangRawTrack: 'walkRaw' });
+// Walk changes by journal kind: the raw track travels only when it was archived. A track change
+// always follows its Walk's change, whose journal entry holds the track already.
+const WALK_KINDS = Object.freeze({ fundgang: 'walk', fundgangTrack: null, fundgangRawTrack: 'walkRaw' });
 
 const hooks = {
   mode: 'folder',
@@ -67,8 +68,8 @@ const hooks = {
     // Pictures reach the folder through the picture hooks; the data files do not hold them.
     if (kind === 'image' || kind === 'coinImage') return;
     // A walk change returns once the walk journal in the folder holds it.
-    if (WALK_KINDS[kind]) {
-      await queue.hand('walks', [{ type: WALK_KINDS[kind], id: String(id) }]);
+    if (kind in WALK_KINDS) {
+      if (WALK_KINDS[kind]) await queue.hand('walks', [{ type: WALK_KINDS[kind], id: String(id) }]);
       return;
     }
     await queue.schedule('data', { type: 'data' });

@@ -10,6 +10,7 @@ import * as archive from '../walks/track-archive-db.js';
 import * as walkDb from '../walks/walk-db.js';
 import { createWalkSnapshot, groupedPoints, restoreLocally } from '../walks/snapshots.js';
 import { readSnapshot, snapshotPieces, snapshotPoint, snapshotWalk } from '../walks/walk-snapshot.js';
+import { normalizeArchivePoints } from '../walks/track-points.js';
 import { readFile, readJson, writeJsonVerified, writePiecesVerified } from './folder-files.js';
 import { FORMATS, PATHS } from './folder-layout.js';
 import { getMeta, setMeta } from './storage-meta.js';
@@ -182,8 +183,31 @@ export async function readFolderWalks(root) {
   const document = await readJson(root, PATHS.walkSnapshot);
   if (document === null && !changes.length) return null;
   const read = document === null ? { version: 3, walks: [], optimized: [], raw: [] } : readSnapshot(document);
-  if (!read) throw new Error(message('walks.snapshotUnreadable'));
+  if (!read) throw new SnapshotUnreadable();
   return applyJournal(read, changes);
+}
+
+class SnapshotUnreadable extends Error {
+  constructor() {
+    super(message('walks.snapshotUnreadable'));
+    this.name = 'SnapshotUnreadable';
+  }
+}
+
+// The journal's changes put into the walk stores one by one, the other Walks left as they are:
+// what the journal records was saved, whatever became of the snapshot beside it.
+async function applyJournalLocally(changes) {
+  for (const change of changes) {
+    if (change.removed) {
+      await walkDb.removeWalk(change.id);
+      continue;
+    }
+    await walkDb.writeWalk(snapshotWalk(change.fundgang), change.optimizedTracks ?? []);
+    if (Array.isArray(change.rawTracks) && change.rawTracks.length) {
+      const points = normalizeArchivePoints(change.rawTracks);
+      await archive.writeRaw({ fundgangId: change.id, createdAt: change.at ?? new Date().toISOString(), pointCount: points.length, points, driveArchived: false });
+    }
+  }
 }
 
 // The snapshot stored in the folder (journal applied) as a document, or null when missing or
@@ -218,7 +242,16 @@ export async function refillWalks(root, { hasPending, fold }) {
       if (stamp.journal && (await loadJournal(root)).length) scheduleFold(fold);
       return { kept: true };
     }
-    const read = await readFolderWalks(root);
+    let read;
+    try {
+      read = await readFolderWalks(root);
+    } catch (error) {
+      if (!(error instanceof SnapshotUnreadable)) throw error;
+      // The snapshot never replaces these Walks and is not rewritten from them (it may be a newer
+      // program's); the changes in the journal are taken.
+      await applyJournalLocally(journal ?? []);
+      throw error;
+    }
     if (!read) {
       // A folder without Walks takes this device's.
       checked = true;

@@ -8,13 +8,20 @@ import { restoreRawTracks } from './track-archive.js';
 import * as db from './walk-db.js';
 import { buildSnapshot, readSnapshot } from './walk-snapshot.js';
 
+// Read Walk by Walk, each in a transaction of its own: a walk save waits for one Walk's read,
+// not for the whole history's.
 export async function createWalkSnapshot() {
-  const [walks, optimized, rawRecords, paramRecords] = await Promise.all([
-    db.readWalks(), db.readAllPoints(), archive.readAllRaw(), archive.readAllParams(),
-  ]);
+  const [walks, paramRecords, rawIds] = await Promise.all([db.readWalks(), archive.readAllParams(), archive.readRawIds()]);
   const params = new Map(paramRecords.map((record) => [String(record.fundgangId), record.params]));
+  const optimized = [];
+  for (const walk of walks) {
+    for (const point of await db.readTrack(walk.id)) optimized.push(point);
+  }
   const raw = [];
-  for (const record of rawRecords) raw.push(...trackPointRecords(record.fundgangId, record.points ?? []));
+  for (const id of rawIds) {
+    const record = await archive.readRaw(id);
+    for (const point of trackPointRecords(id, record?.points ?? [])) raw.push(point);
+  }
   return buildSnapshot({ walks, optimized, raw, params });
 }
 

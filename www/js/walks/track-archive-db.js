@@ -48,6 +48,10 @@ export async function readAllRaw() {
   return transaction(await open(), ['raw'], 'readonly', (tx) => request(tx.objectStore('raw').getAll()));
 }
 
+export async function readRawIds() {
+  return transaction(await open(), ['raw'], 'readonly', (tx) => request(tx.objectStore('raw').getAllKeys()));
+}
+
 export async function readAllParams() {
   return transaction(await open(), ['params'], 'readonly', (tx) => request(tx.objectStore('params').getAll()));
 }
