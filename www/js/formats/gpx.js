@@ -97,7 +97,12 @@ function parseFailed(document) {
   const root = document?.documentElement;
   if (!root) return true;
   if (root.localName === 'parsererror') return true;
-  return PARSE_ERROR_NAMESPACES.some((namespace) => document.getElementsByTagNameNS(namespace, 'parsererror').length);
+  // One pass over the document; a GPX may have an element of that name in a namespace of its own.
+  const found = document.getElementsByTagName('parsererror');
+  for (let index = 0; index < found.length; index += 1) {
+    if (PARSE_ERROR_NAMESPACES.includes(found[index].namespaceURI)) return true;
+  }
+  return false;
 }
 
 function browserParser() {
@@ -107,30 +112,30 @@ function browserParser() {
   return (text) => parser.parseFromString(text, 'application/xml');
 }
 
-const POINT_FIELDS = new Set(['time', 'ele', 'accuracy', 'kind']);
-
-// The texts of a point's fields: the nearest element of each name below it, in any namespace.
-function pointFields(trackPoint) {
-  const found = {};
-  const pending = [trackPoint];
-  while (pending.length) {
-    const node = pending.pop();
-    for (let child = node.firstChild; child; child = child.nextSibling) {
-      if (child.nodeType !== 1) continue;
-      const name = child.localName;
-      if (POINT_FIELDS.has(name) && found[name] === undefined) found[name] = child.textContent;
-      else pending.push(child);
+// A point's fields from the elements below `node`, in any namespace: of each name the nearest
+// one, the children before anything deeper (accuracy and kind sit inside extensions). textContent
+// costs Chromium less than reaching the text node, which would need a wrapper of its own.
+function collectFields(node, fields) {
+  let deeper = null;
+  for (let child = node.firstChild; child !== null; child = child.nextSibling) {
+    if (child.nodeType !== 1) continue;
+    const name = child.localName;
+    if ((name === 'time' || name === 'ele' || name === 'accuracy' || name === 'kind') && fields[name] === null) {
+      fields[name] = child.textContent;
+    } else {
+      (deeper ??= []).push(child);
     }
   }
-  return found;
+  if (deeper !== null) for (const child of deeper) collectFields(child, fields);
+  return fields;
 }
 
 // GPX times are UTC; one written without a zone is read as UTC too, not as local time.
 function gpxTime(text) {
-  if (text === undefined) return null;
+  if (text === null) return null;
   const trimmed = text.trim();
-  const zoned = /T\d{2}:\d{2}(:\d{2}(\.\d+)?)?$/.test(trimmed) ? `${trimmed}Z` : trimmed;
-  const ms = Date.parse(zoned);
+  const zoneless = !trimmed.endsWith('Z') && /T\d{2}:\d{2}(:\d{2}(\.\d+)?)?$/.test(trimmed);
+  const ms = Date.parse(zoneless ? `${trimmed}Z` : trimmed);
   return Number.isFinite(ms) ? ms : null;
 }
 
@@ -157,14 +162,14 @@ export function readGpx(text, { parse = browserParser() } = {}) {
   const trackPoints = document.getElementsByTagNameNS('*', 'trkpt');
   for (let index = 0; index < trackPoints.length; index += 1) {
     const element = trackPoints[index];
-    const fields = pointFields(element);
+    const fields = collectFields(element, { time: null, ele: null, accuracy: null, kind: null });
     raw.push({
       latitude: element.getAttribute('lat'),
       longitude: element.getAttribute('lon'),
       time: gpxTime(fields.time),
-      altitude: fields.ele ?? null,
-      accuracy: fields.accuracy ?? null,
-      kind: fields.kind ?? null,
+      altitude: fields.ele,
+      accuracy: fields.accuracy,
+      kind: fields.kind,
     });
   }
   return { points: normalizeArchivePoints(raw), description };
