@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { createDriveFiles } from '../../www/js/drive/drive-files.js';
 import { gpxText, rawArchiveName } from '../../www/js/formats/gpx.js';
-import { createRawTrackDrive, EMPTY_RAW_TRACK_MESSAGE, rawTrackFileName } from '../../www/js/walks/raw-track-drive.js';
+import { createRawTrackDrive, rawTrackFileName } from '../../www/js/walks/raw-track-drive.js';
 import { normalizeArchivePoints } from '../../www/js/walks/track-points.js';
 import { useStandInDrive } from '../support/drive-session-env.mjs';
 import { parseXml, validateGpx, xmllintMissing } from '../support/gpx-schema.mjs';
@@ -122,7 +122,7 @@ test('a hostile id: a safe file name, the true id in the file, and only that nam
 
 test('a track without points is refused before anything is written', async () => {
   for (const points of [[], null, [{ lat: 48, lng: 13 }], [{ lat: 'x', lng: 13, timestamp: T0 }]]) {
-    await assert.rejects(drive.upload('w1', points), { message: EMPTY_RAW_TRACK_MESSAGE });
+    await assert.rejects(drive.upload('w1', points), { message: 'Ein Rohtrack ohne Punkte wird nicht gespeichert.' });
   }
   assert.equal(count({ kind: 'write' }), 0);
   assert.equal(tracksFolder(), null);

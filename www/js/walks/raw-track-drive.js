@@ -1,12 +1,12 @@
 // The raw-track archive's side in Google Drive: one GPX file per Walk in the folder fundgang-tracks,
 // written through the Drive file layer and read back from the newest file that holds points.
+import { message } from '../i18n/index.js';
 import { DRIVE_LAYOUT, joinPath } from '../drive/drive-paths.js';
 import { GoogleHttpError } from '../drive/google-request.js';
 import { FOLDER_MIME } from '../drive/root-binding.js';
 import { GPX_MIME, gpxText, rawArchiveName, readGpx, walkDescription } from '../formats/gpx.js';
 import { normalizeArchivePoints } from './track-points.js';
 
-export const EMPTY_RAW_TRACK_MESSAGE = 'Der Rohtrack hat keine Punkte und wird nicht in Google Drive archiviert.';
 
 const NAME_LIMIT = 120;
 const UNSAFE_RUN = /[^A-Za-z0-9._-]+/g;
@@ -51,7 +51,7 @@ export function createRawTrackDrive({ files, parse } = {}) {
   async function upload(walkId, points) {
     const id = String(walkId);
     const normal = normalizeArchivePoints(points);
-    if (!normal.length) throw new Error(EMPTY_RAW_TRACK_MESSAGE);
+    if (!normal.length) throw new Error(message('walks.rawTrackEmpty'));
     const blob = new Blob([gpxText(normal, { name: rawArchiveName(id), walkId: id })], { type: GPX_MIME });
     const item = await files.writeBlob(joinPath(DRIVE_LAYOUT.walkTracks, rawTrackFileName(id)), blob);
     return item.id;
