@@ -8,7 +8,7 @@ import {
   LAB_MODEL_VERSION, optimizeTrack, searchWindow, simplifyRun, stopKey, trackDistance,
 } from '../../www/js/walks/optimizer.js';
 import { readColumns, smooth } from '../../www/js/walks/optimizer-steps.js';
-import { mergeRegions, percentile, standingPoints, standingRuns } from '../../www/js/walks/optimizer-stops.js';
+import { findStopFlags, mergeRegions, percentile, standingPoints, standingRuns } from '../../www/js/walks/optimizer-stops.js';
 
 const T0 = Date.UTC(2026, 4, 2, 8);
 // Metres per degree of latitude on the sphere the optimizer uses.
@@ -225,6 +225,20 @@ describe('find stops and anchors', () => {
     }
   });
 
+  test('a region is a find stop when any anchor cluster overlaps it', () => {
+    const regions = [[0, 10], [20, 30], [40, 50], [60, 70]].map(([start, end]) => ({ start, end }));
+    for (const [clusters, flags] of [
+      [[], [false, false, false, false]],
+      [[[10, 12]], [true, false, false, false]],
+      [[[31, 39]], [false, false, false, false]],
+      // A long cluster sorted first still reaches the later region.
+      [[[5, 45], [62, 63]], [true, true, true, true]],
+      [[[55, 58], [1, 2]], [true, false, false, false]],
+    ]) {
+      assert.deepEqual(findStopFlags(regions, clusters.map(([clusterStart, clusterEnd]) => ({ clusterStart, clusterEnd }))), flags);
+    }
+  });
+
   test('a photo where the points cluster without a stop gives an anchor of its cluster', () => {
     // 20 s of standing is too short for a stop; the points within 15 s of the photo lie close.
     const points = walkWithStop(20, { jitter: 0.2 });
@@ -246,6 +260,27 @@ describe('smoothing, reduction and de-duplication', () => {
     assert.deepEqual([...lat].map((value) => Math.round((value - LAT0) * M_LAT)), [0, 0, 10, 0, 0]);
     const half = smooth(columns, { smoothWindowSec: 3, smoothStrength: 0.5 }).lat;
     assert.equal(Math.round((half[1] - LAT0) * M_LAT), 5);
+  });
+
+  test('the sliding median equals the median of each window taken afresh, for irregular times', () => {
+    const wobble = noise(3, 4);
+    let sec = 0;
+    const points = Array.from({ length: 400 }, (_, i) => at((sec += i % 37 === 0 ? 9 : 0.4 + Math.abs(wobble()) / 4), wobble(), wobble()));
+    const columns = readColumns(points);
+    const params = { smoothWindowSec: 3, smoothStrength: 0.6 };
+    const { lat, lng } = smooth(columns, params);
+    const middle = (values) => {
+      const sorted = [...values].sort((a, b) => a - b);
+      const half = sorted.length >> 1;
+      return sorted.length % 2 ? sorted[half] : (sorted[half - 1] + sorted[half]) / 2;
+    };
+    for (let i = 0; i < columns.n; i += 1) {
+      const window = [...columns.time.keys()].filter((j) => Math.abs(columns.time[j] - columns.time[i]) <= 1500);
+      const edge = i === 0 || i === columns.n - 1 || window.length < 3;
+      const expectLat = edge ? columns.lat[i] : columns.lat[i] * 0.4 + middle(window.map((j) => columns.lat[j])) * 0.6;
+      const expectLng = edge ? columns.lng[i] : columns.lng[i] * 0.4 + middle(window.map((j) => columns.lng[j])) * 0.6;
+      assert.ok(Math.abs(lat[i] - expectLat) < 1e-12 && Math.abs(lng[i] - expectLng) < 1e-12, `point ${i}`);
+    }
   });
 
   test('a straight run of 100,000 points reduces to its ends; a zigzag keeps every point without a deep recursion', () => {

@@ -1,7 +1,7 @@
 // Search stops of a smoothed track: where the detectorist stood still long enough in a small
 // place, merged when two are one stop with a short step between; and the photo moments (camera
 // candidates and finds) anchored to a stop or to the points around them. Pure.
-import { distanceBetween, haversine, cosLat, timeMs } from './optimizer-steps.js';
+import { distanceBetween, haversine, cosLat, timeMs, workArray } from './optimizer-steps.js';
 
 // A centre without an accuracy weighs as if it were this precise (m).
 const CENTRE_DEFAULT_ACCURACY_M = 10;
@@ -50,7 +50,7 @@ function weightedCentre(columns, from, to) {
 // the outermost two, over their time difference, is at most motionStopMaxSpeedKmh.
 export function standingPoints(columns, { smoothWindowSec, motionStopMaxSpeedKmh }) {
   const { n, time } = columns;
-  const standing = new Uint8Array(n);
+  const standing = workArray('standing', Uint8Array, n).fill(0);
   const look = Math.max(3, Math.round(smoothWindowSec)) * 1000;
   const slowest = motionStopMaxSpeedKmh / 3.6;
   let a = 0;
@@ -155,6 +155,38 @@ function firstAtOrAfter(time, n, t) {
   return lo;
 }
 
+// First region whose end is at least t.
+function firstEndingAfter(regions, t) {
+  let lo = 0;
+  let hi = regions.length;
+  while (lo < hi) {
+    const mid = (lo + hi) >> 1;
+    if (regions[mid].end < t) lo = mid + 1;
+    else hi = mid;
+  }
+  return lo;
+}
+
+// For each region: whether an anchor's cluster overlaps it (a find stop).
+export function findStopFlags(regions, anchors) {
+  const clusters = anchors.map((anchor) => [anchor.clusterStart, anchor.clusterEnd]).sort((a, b) => a[0] - b[0]);
+  // latestEnd[k]: the latest end among the first k + 1 clusters by start.
+  const latestEnd = new Float64Array(clusters.length);
+  clusters.forEach(([, end], k) => {
+    latestEnd[k] = k ? Math.max(latestEnd[k - 1], end) : end;
+  });
+  return regions.map((region) => {
+    let lo = 0;
+    let hi = clusters.length;
+    while (lo < hi) {
+      const mid = (lo + hi) >> 1;
+      if (clusters[mid][0] <= region.end) lo = mid + 1;
+      else hi = mid;
+    }
+    return lo > 0 && latestEnd[lo - 1] >= region.start;
+  });
+}
+
 // The photo moments anchored to the track: to the stop region around them (its middle nearest to
 // the moment), else to a tight cluster of points around it.
 export function anchorCandidates(columns, regions, candidates, params) {
@@ -166,9 +198,10 @@ export function anchorCandidates(columns, regions, candidates, params) {
     const t = timeMs(candidate?.createdAt ?? candidate?.fundDateTime);
     if (Number.isNaN(t)) continue;
     const base = { candidateId: candidate.id ?? null, photoTime: t };
+    // Regions follow each other without overlap: those in reach of t are neighbours in the list.
     let best = null;
-    for (const region of regions) {
-      if (region.start - lookback > t || t > region.end + after) continue;
+    for (let k = firstEndingAfter(regions, t - after); k < regions.length && regions[k].start - lookback <= t; k += 1) {
+      const region = regions[k];
       const gap = Math.abs((region.start + region.end) / 2 - t);
       if (!best || gap < best.gap) best = { region, gap };
     }

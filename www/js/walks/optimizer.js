@@ -3,9 +3,10 @@
 // belongs to one) and each collapsed into one point, the rest reduced. Pure: no DOM, no store.
 import { effectiveParams } from './lab-params.js';
 import {
-  columnDistance, cosLat, dropFastPoints, dropJumps, haversine, numeric, pickColumns, readColumns, reduceRun, smooth, timeMs,
+  columnDistance, cosLat, dropFastPoints, dropJumps, haversine, numeric, pickColumns, readColumns, reduceRun, smooth,
+  thirdLatitudeTrig, timeMs, workArray,
 } from './optimizer-steps.js';
-import { anchorCandidates, stopRegions } from './optimizer-stops.js';
+import { anchorCandidates, findStopFlags, stopRegions } from './optimizer-stops.js';
 
 export const LAB_MODEL_VERSION = 'rizidi-lab-v2';
 export const STOP_KINDS = Object.freeze({ motion: 'motion-stop', find: 'find-stop' });
@@ -27,16 +28,17 @@ export function stopKey(point) {
 export function simplifyRun(points, toleranceMeters) {
   const n = points?.length ?? 0;
   if (n < 3) return [...(points ?? [])];
-  const lat = new Float64Array(n);
-  const lng = new Float64Array(n);
-  const order = new Int32Array(n);
+  const lat = workArray('run.lat', Float64Array, n);
+  const lng = workArray('run.lng', Float64Array, n);
   for (let i = 0; i < n; i += 1) {
     lat[i] = points[i].latitude;
     lng[i] = points[i].longitude;
-    order[i] = i;
   }
-  const keep = new Uint8Array(n);
-  reduceRun(lat, lng, order, 0, n - 1, Math.max(0, toleranceMeters), keep);
+  const cos3 = workArray('trig.cos', Float64Array, n);
+  const sin3 = workArray('trig.sin', Float64Array, n);
+  thirdLatitudeTrig(lat, 0, n - 1, cos3, sin3);
+  const keep = workArray('keep', Uint8Array, n).fill(0);
+  reduceRun(lat, lng, cos3, sin3, 0, n - 1, Math.max(0, toleranceMeters), keep);
   const kept = [];
   for (let i = 0; i < n; i += 1) if (keep[i]) kept.push(points[i]);
   return kept;
@@ -108,41 +110,33 @@ function stopPoint(region, kind, columns, from, to) {
 // points between stops reduced, a run's first point left out when it has the time of the point
 // before it.
 function collapseAndReduce(columns, regions, anchors, tolerance) {
-  const { n, time } = columns;
+  const { n, time, lat, lng } = columns;
+  const findStop = findStopFlags(regions, anchors);
   const out = [];
-  const keep = new Uint8Array(n);
-  const order = new Int32Array(n);
-  let runLength = 0;
-  const flushRun = () => {
-    if (!runLength) return;
-    let from = 0;
+  const keep = workArray('keep', Uint8Array, n).fill(0);
+  const cos3 = workArray('trig.cos', Float64Array, n);
+  const sin3 = workArray('trig.sin', Float64Array, n);
+  thirdLatitudeTrig(lat, 0, n - 1, cos3, sin3);
+  // The run of GPS points from..to - 1 (a stretch of the columns between two stops).
+  const addRun = (from, to) => {
     const before = out[out.length - 1];
-    if (before && time[order[0]] === before.time) from = 1;
-    if (from < runLength) {
-      keep.fill(0, 0, runLength);
-      reduceRun(columns.lat, columns.lng, order, from, runLength - 1, tolerance, keep);
-      for (let k = from; k < runLength; k += 1) if (keep[k]) out.push(gpsPoint(columns, order[k]));
-    }
-    runLength = 0;
+    const first = before && time[from] === before.time ? from + 1 : from;
+    if (first >= to) return;
+    reduceRun(lat, lng, cos3, sin3, first, to - 1, tolerance, keep);
+    for (let i = first; i < to; i += 1) if (keep[i]) out.push(gpsPoint(columns, i));
   };
-  let next = 0;
+  let runStart = 0;
   let i = 0;
-  while (i < n) {
+  for (let next = 0; next < regions.length; next += 1) {
     const region = regions[next];
-    if (region && time[i] >= region.start) {
-      let to = i;
-      while (to < n && time[to] <= region.end) to += 1;
-      flushRun();
-      const found = anchors.some((anchor) => anchor.clusterStart <= region.end && anchor.clusterEnd >= region.start);
-      out.push(stopPoint(region, found ? STOP_KINDS.find : STOP_KINDS.motion, columns, i, to));
-      next += 1;
-      i = to;
-      continue;
-    }
-    order[runLength++] = i;
-    i += 1;
+    while (i < n && time[i] < region.start) i += 1;
+    addRun(runStart, i);
+    const from = i;
+    while (i < n && time[i] <= region.end) i += 1;
+    out.push(stopPoint(region, findStop[next] ? STOP_KINDS.find : STOP_KINDS.motion, columns, from, i));
+    runStart = i;
   }
-  flushRun();
+  addRun(runStart, n);
   return out;
 }
 
@@ -171,29 +165,34 @@ function dedupe(points, { dedupeMs, dedupeMeters }) {
 // { start, end } (ms or ISO texts) or null.
 export function optimizeTrack(rawPoints, candidates, params, bounds = null) {
   const settings = effectiveParams(params);
-  const raw = readColumns(rawPoints);
+  const raw = readColumns(rawPoints, 'raw');
   if (!raw.n) return emptyResult(settings);
   const window = searchWindow(raw.time[0], raw.time[raw.n - 1], bounds, settings);
   const from = bound(raw.time, raw.n, window.start, false);
   const to = bound(raw.time, raw.n, window.end, true);
   const trimmedPoints = Math.max(0, to - from);
 
+  // Each point's distance from the one before: the raw and window distances, and the jump filter.
+  const steps = workArray('raw.steps', Float64Array, raw.n);
   let rawDistance = 0;
   let trimmedDistance = 0;
   for (let i = 1; i < raw.n; i += 1) {
     const step = haversine(raw.lat[i - 1], raw.lng[i - 1], raw.cos[i - 1], raw.lat[i], raw.lng[i], raw.cos[i]);
+    steps[i] = step;
     rawDistance += step;
     if (i > from && i < to) trimmedDistance += step;
   }
 
-  const usable = new Int32Array(trimmedPoints);
+  const usable = workArray('usable', Int32Array, trimmedPoints);
   let usableCount = 0;
   for (let i = from; i < to; i += 1) if (raw.acc[i] <= settings.maxWorkAccuracy) usable[usableCount++] = i;
 
-  const filtered = dropFastPoints(raw, dropJumps(raw, usable, usableCount, settings), settings);
-  const picked = pickColumns(raw, filtered.kept, filtered.count);
+  const filtered = dropFastPoints(raw, dropJumps(raw, usable, usableCount, settings, steps), settings);
+  const picked = pickColumns(raw, filtered.kept, filtered.count, 'picked');
   const smoothed = smooth(picked, settings);
-  const columns = { ...picked, lat: smoothed.lat, lng: smoothed.lng, cos: smoothed.lat.map(cosLat) };
+  const cos = workArray('smooth.cos', Float64Array, picked.n);
+  for (let i = 0; i < picked.n; i += 1) cos[i] = cosLat(smoothed.lat[i]);
+  const columns = { ...picked, lat: smoothed.lat, lng: smoothed.lng, cos };
 
   const regions = stopRegions(columns, settings);
   const anchors = anchorCandidates(columns, regions, candidates, settings);
