@@ -17,12 +17,13 @@ export async function createWalkSnapshot() {
   for (const walk of walks) {
     for (const point of await db.readTrack(walk.id)) optimized.push(point);
   }
+  // Raw points as stored points: the snapshot's fields in its order, numbered from 0.
   const raw = [];
   for (const id of rawIds) {
     const record = await archive.readRaw(id);
     for (const point of trackPointRecords(id, record?.points ?? [])) raw.push(point);
   }
-  return buildSnapshot({ walks, optimized, raw, params });
+  return buildSnapshot({ walks, optimized, raw, params, rawReady: true });
 }
 
 // Stored points of a snapshot's list, Walk by Walk in their order.

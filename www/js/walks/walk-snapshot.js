@@ -53,10 +53,11 @@ function snapshotPoints(points) {
 }
 
 // walks: records; optimized/raw: flat point lists; params: Map walk id → saved lab parameters.
-export function buildSnapshot({ walks = [], optimized = [], raw = [], params = new Map(), createdAt = new Date().toISOString() } = {}) {
+// rawReady: the raw points have the snapshot's fields already (a long history is not copied again).
+export function buildSnapshot({ walks = [], optimized = [], raw = [], params = new Map(), createdAt = new Date().toISOString(), rawReady = false } = {}) {
   const fundgaenge = walks.map((walk) => snapshotWalk(walk, params.get(String(walk?.id)) ?? null));
   const optimizedTracks = snapshotPoints(optimized);
-  const rawTracks = snapshotPoints(raw);
+  const rawTracks = rawReady ? raw : snapshotPoints(raw);
   return {
     format: SNAPSHOT_FORMAT, version: SNAPSHOT_VERSION, createdAt, fundgaenge, optimizedTracks, rawTracks,
     counts: { fundgaenge: fundgaenge.length, trackPoints: optimizedTracks.length, rawTrackPoints: rawTracks.length },
