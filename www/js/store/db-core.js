@@ -116,6 +116,29 @@ export function transaction(db, storeNames, mode, work, { durability = 'strict' 
   });
 }
 
+// A database of a part's own (Walks, raw tracks): opened on first use and kept; upgrade(db)
+// creates what is missing. Another page upgrading it closes this connection. A failed open is
+// tried again at the next use.
+export function ownDatabase(name, version, upgrade) {
+  let connection = null;
+  return {
+    open() {
+      connection ??= openRequest(name, version, (db) => upgrade(db)).then((db) => {
+        db.onversionchange = () => db.close();
+        return db;
+      });
+      connection.catch(() => {
+        connection = null;
+      });
+      return connection;
+    },
+    async close() {
+      if (connection) (await connection.catch(() => null))?.close();
+      connection = null;
+    },
+  };
+}
+
 export async function getAll(tx, storeName, query) {
   return request(tx.objectStore(storeName).getAll(query));
 }

@@ -3,7 +3,7 @@
 export { getStorageMaster, isDriveMaster, isLocalMaster, getActiveDbName } from './storage-context.js';
 export { storageHooks, setStorageHooks } from './storage-hooks.js';
 export { onStoreChanged } from './change-log.js';
-export { SCHEMA_VERSION, STORE_NAMES, closeDatabase, database, request, transaction } from './db-core.js';
+export { SCHEMA_VERSION, STORE_NAMES, closeDatabase, database, ownDatabase, request, transaction } from './db-core.js';
 // The working copy as a primary copy sees it, and the gate that keeps a replacement of all of it
 // apart from single changes.
 export {

@@ -1,30 +1,14 @@
 // The raw-track archive database quarnel-track-archive-v3: each Walk's raw recording (archived
 // once, never changed), the track lab's last result and its parameters, all keyed by the Walk.
-import { request, transaction } from '../store/index.js';
+import { ownDatabase, request, transaction } from '../store/index.js';
 
-const NAME = 'quarnel-track-archive-v3';
 const STORES = ['raw', 'results', 'params'];
-let connection = null;
-
-function open() {
-  connection ??= new Promise((resolve, reject) => {
-    const req = indexedDB.open(NAME, 1);
-    req.onupgradeneeded = () => {
-      for (const name of STORES) {
-        if (!req.result.objectStoreNames.contains(name)) req.result.createObjectStore(name, { keyPath: 'fundgangId' });
-      }
-    };
-    req.onsuccess = () => {
-      req.result.onversionchange = () => req.result.close();
-      resolve(req.result);
-    };
-    req.onerror = () => reject(req.error);
-  });
-  connection.catch(() => {
-    connection = null;
-  });
-  return connection;
-}
+const database = ownDatabase('quarnel-track-archive-v3', 1, (db) => {
+  for (const name of STORES) {
+    if (!db.objectStoreNames.contains(name)) db.createObjectStore(name, { keyPath: 'fundgangId' });
+  }
+});
+const open = () => database.open();
 
 async function get(store, id) {
   return transaction(await open(), [store], 'readonly', (tx) => request(tx.objectStore(store).get(String(id))));
@@ -75,7 +59,4 @@ export async function replaceAllRaw(records) {
 }
 
 // Tests only.
-export async function closeTrackArchiveForTests() {
-  if (connection) (await connection.catch(() => null))?.close();
-  connection = null;
-}
+export const closeTrackArchiveForTests = () => database.close();

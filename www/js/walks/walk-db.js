@@ -1,38 +1,18 @@
 // The walk database quarnel-fundgaenge-v1: Walks and their accepted track points. It is the store
 // of the local modes and the cache while Google Drive is the data store. One connection per run.
 import { message } from '../i18n/index.js';
-import { request, transaction } from '../store/index.js';
+import { ownDatabase, request, transaction } from '../store/index.js';
 import { normalizeWalk, trackPointRecords } from '../records/index.js';
 
-const NAME = 'quarnel-fundgaenge-v1';
-const VERSION = 1;
-let connection = null;
-
-function open() {
-  connection ??= new Promise((resolve, reject) => {
-    const req = indexedDB.open(NAME, VERSION);
-    req.onupgradeneeded = () => {
-      const db = req.result;
-      if (!db.objectStoreNames.contains('fundgaenge')) {
-        const walks = db.createObjectStore('fundgaenge', { keyPath: 'id' });
-        walks.createIndex('startedAt', 'startedAt');
-        walks.createIndex('ownerId', 'ownerId');
-      }
-      if (!db.objectStoreNames.contains('track')) {
-        db.createObjectStore('track', { keyPath: 'id' }).createIndex('fundgangId', 'fundgangId');
-      }
-    };
-    req.onsuccess = () => {
-      req.result.onversionchange = () => req.result.close();
-      resolve(req.result);
-    };
-    req.onerror = () => reject(req.error);
-  });
-  connection.catch(() => {
-    connection = null;
-  });
-  return connection;
-}
+const database = ownDatabase('quarnel-fundgaenge-v1', 1, (db) => {
+  if (!db.objectStoreNames.contains('fundgaenge')) {
+    const walks = db.createObjectStore('fundgaenge', { keyPath: 'id' });
+    walks.createIndex('startedAt', 'startedAt');
+    walks.createIndex('ownerId', 'ownerId');
+  }
+  if (!db.objectStoreNames.contains('track')) db.createObjectStore('track', { keyPath: 'id' }).createIndex('fundgangId', 'fundgangId');
+});
+const open = () => database.open();
 
 const bySequence = (a, b) => (a.sequence ?? 0) - (b.sequence ?? 0);
 
@@ -127,7 +107,4 @@ export async function replaceAllWalks(records, points) {
 }
 
 // Tests only.
-export async function closeWalkDbForTests() {
-  if (connection) (await connection.catch(() => null))?.close();
-  connection = null;
-}
+export const closeWalkDbForTests = () => database.close();
