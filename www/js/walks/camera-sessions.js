@@ -1,6 +1,7 @@
-// The mobile recorder's camera-session database quarnel-gpscam, read only. This program never
-// creates it: opening a database that does not exist would make an empty one, so that open is
-// aborted, and every store that is missing yields nothing.
+// The mobile recorder's camera-session database quarnel-gpscam. This program reads it and writes
+// only the track lab's result into a session that exists; it never creates the database: opening
+// one that does not exist would make an empty one, so that open is aborted, and every store that
+// is missing yields nothing.
 import { request } from '../store/index.js';
 import { mergeRawPointLists } from './track-points.js';
 
@@ -54,6 +55,45 @@ export async function cameraSession(id) {
 
 export async function cameraCandidates(sessionId) {
   return rows('candidates', 'sessionId', sessionId);
+}
+
+// The camera photos of a candidate.
+export async function cameraPhotos(candidateId) {
+  return rows('photos', 'candidateId', candidateId);
+}
+
+// Writes the track lab's optimized track, model version and statistics into the session of that id.
+// Only an existing session is changed: nothing is created, a missing database, store or session
+// is left as it is. Returns whether the session was written.
+export async function writeSessionOptimization(id, { optimizedTrack, trackModelVersion, trackOptimization }) {
+  const db = await openExisting();
+  if (!db) return false;
+  try {
+    if (!db.objectStoreNames.contains('sessions')) return false;
+    const tx = db.transaction('sessions', 'readwrite');
+    const done = new Promise((resolve, reject) => {
+      tx.oncomplete = resolve;
+      tx.onerror = () => reject(tx.error);
+      tx.onabort = () => reject(tx.error);
+    });
+    let written = false;
+    // A cursor updates the row in place, whether the recorder keys sessions in or beside the row.
+    const cursors = tx.objectStore('sessions').openCursor();
+    cursors.onsuccess = () => {
+      const cursor = cursors.result;
+      if (!cursor) return;
+      if (String(cursor.value?.id) === String(id)) {
+        cursor.update({ ...cursor.value, optimizedTrack, trackModelVersion, trackOptimization });
+        written = true;
+        return;
+      }
+      cursor.continue();
+    };
+    await done;
+    return written;
+  } finally {
+    db.close();
+  }
 }
 
 // The session's raw points, merged into one list (the recorder may keep several).

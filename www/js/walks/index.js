@@ -4,10 +4,12 @@ import { dataWorkbook, driveFiles, getConnection } from '../drive/index.js';
 import { createMetaList } from '../folder/storage-meta.js';
 import { PAGE_EVENTS } from '../page-events.js';
 import { effectiveFundgangId, legacyFundgangDate, logText } from '../records/index.js';
-import { isDriveMaster } from '../store/index.js';
+import { getFunds, getImagesForFund, isDriveMaster, saveFunds, waitForPendingFundWrites } from '../store/index.js';
+import { cameraCandidates, cameraPhotos, cameraSession, writeSessionOptimization } from './camera-sessions.js';
 import { createRawTrackDrive } from './raw-track-drive.js';
 import { createWalkSnapshot, restoreWalkSnapshot } from './snapshots.js';
 import { createTrackArchive } from './track-archive.js';
+import { createTrackLab } from './track-lab.js';
 import { readTrack, readWalk } from './walk-db.js';
 import { sameSnapshot } from './walk-snapshot.js';
 import { announceWalksChanged, createWalkStore, WALKS_CHANGED } from './walk-store.js';
@@ -44,6 +46,22 @@ export const {
   saveFundgang, deleteFundgang, getFundgaenge, getFundgang, getFundgangTrack, getFundgangTracks, refreshFundgangDriveCache,
 } = store;
 export { effectiveFundgangId, legacyFundgangDate, trackArchive, createWalkSnapshot, sameSnapshot as sameWalkSnapshot };
+export { LAB_MODEL_VERSION, optimizeTrack, searchWindow, simplifyRun, stopKey, trackDistance } from './optimizer.js';
+export {
+  effectiveParams, LAB_PARAMETERS, labParameterForm, layeredParams, readUserDefaults, saveUserDefaults,
+} from './lab-params.js';
+
+// The track lab on this page's stores.
+export const trackLab = createTrackLab({
+  walks: store,
+  trackArchive,
+  cameraSessions: {
+    candidates: cameraCandidates, session: cameraSession, photos: cameraPhotos, writeOptimization: writeSessionOptimization,
+  },
+  finds: { all: getFunds, save: saveFunds, images: getImagesForFund, waitForPending: waitForPendingFundWrites },
+  driveMaster: () => isDriveMaster(),
+  now: () => new Date(),
+});
 
 // Restores a walk snapshot here and, while Google Drive is the data store, in the workbook and
 // Drive's raw-track files.
