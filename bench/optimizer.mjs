@@ -6,7 +6,8 @@
 //   whole optimizer ≤ 3 × simplify-js, the optimizer's reduction step alone (simplifyRun on the
 //   same points) ≤ 1 ×; the two reductions are timed turn about;
 // - stop detection (standing, runs, regions, merging, anchors) on 12 h at 1 Hz with 200 stops
-//   against 24 h with 400 stops: at most 2.2 × the time (no quadratic step).
+//   against 24 h with 400 stops, 31 runs each in alternation: at most 2.2 × the time (no
+//   quadratic step).
 import { performance } from 'node:perf_hooks';
 import simplify from 'simplify-js';
 import { DEFAULT_LAB_PARAMS } from '../www/js/walks/lab-params.js';
@@ -129,20 +130,20 @@ const [own, peer] = alternated(
   },
 );
 
+// Stop detection of a walk prepared once (columns as the optimizer reads them).
 function stopDetection(hours, stops) {
   const { points, candidates } = syntheticWalk(hours * 3600, stops, 7);
-  const params = DEFAULT_LAB_PARAMS;
   const columns = readColumns(points);
-  let regions = 0;
-  const ms = timed(() => {
-    const found = stopRegions(columns, params);
-    regions = found.length;
-    sink += anchorCandidates(columns, found, candidates, params).length;
-  });
-  return { ms, regions, points: points.length };
+  const regions = stopRegions(columns, DEFAULT_LAB_PARAMS).length;
+  const body = () => {
+    const found = stopRegions(columns, DEFAULT_LAB_PARAMS);
+    sink += anchorCandidates(columns, found, candidates, DEFAULT_LAB_PARAMS).length;
+  };
+  return { body, regions, points: points.length };
 }
 const half = stopDetection(12, 200);
 const full = stopDetection(24, 400);
+[half.ms, full.ms] = alternated(half.body, full.body, 31);
 
 const { stats } = result;
 console.log(`optimizer on ${stats.rawPoints} points: ${whole.toFixed(1)} ms (target < 50 ms: ${verdict(whole < 50)}); `
