@@ -169,3 +169,12 @@ describe('the track of a Walk', () => {
       [['a', 3, false], ['b', 2, false]]);
   });
 });
+
+test('a saved lab result keeps its stops with their span', async () => {
+  const archive = archiveWith(fakeDrive({ wanted: false }));
+  const stop = { sequence: 1, time: T0 + 20_000, latitude: 50.1, longitude: 8.6, accuracy: 3, altitude: null, kind: 'find-stop', stopStart: T0 + 5000, stopEnd: T0 + 35_000 };
+  await archive.saveResult('w', { version: 'rizidi-lab-v2', stats: { motionStops: 1 }, track: [{ ...points(1)[0], sequence: 0, kind: 'gps' }, stop], params: {} });
+  const saved = await archive.readResult('w');
+  assert.deepEqual(saved.track[1], stop);
+  assert.equal(saved.version, 'rizidi-lab-v2');
+});

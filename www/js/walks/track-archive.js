@@ -159,8 +159,9 @@ export function createTrackArchive({ drive, readWalk, readTrack, now = () => new
     readParams,
     saveParams: (id, params) => archive.writeParams({ fundgangId: String(id), params }),
     readResult: async (id) => (await archive.readResult(id)) ?? null,
+    // The result's track as the lab made it: stops keep their kind and their span.
     saveResult: (id, { version = '', stats = {}, track = [], params = {} } = {}) => archive.writeResult({
-      fundgangId: String(id), version, stats, track: normalizeArchivePoints(track), params,
+      fundgangId: String(id), version, stats, track: Array.isArray(track) ? track : [], params,
     }),
   };
 }
