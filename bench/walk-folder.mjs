@@ -5,12 +5,14 @@
 import { launchHost } from '../tests/support/host-launcher.mjs';
 import { runBench } from './bench-run.mjs';
 
+const WALKS = Number(process.env.BENCH_WALKS ?? 200);
+
 await runBench(async ({ home, hosts }) => {
   const host = await launchHost({ home });
   hosts.push(host);
   host.page.setDefaultTimeout(600_000);
   // The history is built in steps: one call of the page may not take minutes.
-  for (let from = 0; from < 200; from += 10) {
+  for (let from = 0; from < WALKS; from += 10) {
     await host.page.evaluate(async (first) => {
       const walkDb = await import('/js/walks/walk-db.js');
       const archive = await import('/js/walks/track-archive-db.js');
@@ -24,7 +26,12 @@ await runBench(async ({ home, hosts }) => {
       }
     }, from);
   }
-  await host.page.evaluate(async () => (await import('/js/folder/folder-writes.js')).flushWalkFiles());
+  const first = await host.page.evaluate(async () => {
+    const start = performance.now();
+    await (await import('/js/folder/folder-writes.js')).flushWalkFiles();
+    return performance.now() - start;
+  });
+  console.log(`history written: first snapshot in ${(first / 1000).toFixed(1)} s`);
   // Each measurement is a call of its own: one call of the page may not take minutes.
   await host.page.evaluate(async () => {
     const meta = await import('/js/folder/storage-meta.js');
@@ -67,12 +74,13 @@ await runBench(async ({ home, hosts }) => {
   }
   const rewrites = [];
   const plainWrites = [];
-  let mb = 0;
+  let snapshotMb = 0;
   for (let round = 0; round < 3; round += 1) {
+    // Whatever the saves left to rewrite is done first, in a call of its own.
+    await host.page.evaluate(async () => (await import('/js/folder/folder-writes.js')).flushWalkFiles());
     rewrites.push(await host.page.evaluate(async () => {
       const bench = globalThis.benchWalks;
       const writes = await import('/js/folder/folder-writes.js');
-      await writes.flushWalkFiles();
       bench.peak = performance.memory?.usedJSHeapSize ?? 0;
       const start = performance.now();
       // The whole snapshot is written again, as after any walk change.
@@ -91,7 +99,7 @@ await runBench(async ({ home, hosts }) => {
       return { ms: performance.now() - start, peakMb: bench.peak / 2 ** 20, mb: encoded.reduce((sum, piece) => sum + piece.length, 0) / 2 ** 20 };
     });
     plainWrites.push(written);
-    mb = written.mb;
+    snapshotMb = written.mb;
   }
   await host.page.evaluate(async () => {
     const root = await (await import('/js/folder/storage-meta.js')).getMeta('folderHandle');
@@ -99,7 +107,7 @@ await runBench(async ({ home, hosts }) => {
   });
   const figures = {
     save: median(saves), alone: median(walkAlone), rewrite: median(rewrites.map((r) => r.ms)), plain: median(plainWrites.map((r) => r.ms)),
-    rewritePeak: Math.max(...rewrites.map((r) => r.peakMb)), plainPeak: Math.max(...plainWrites.map((r) => r.peakMb)), mb,
+    rewritePeak: Math.max(...rewrites.map((r) => r.peakMb)), plainPeak: Math.max(...plainWrites.map((r) => r.peakMb)), mb: snapshotMb,
   };
   const { save, alone, rewrite, plain, rewritePeak, plainPeak, mb } = figures;
   console.log(`walk save (5,000 points) until it returns: ${save.toFixed(1)} ms; that walk's JSON alone: ${alone.toFixed(1)} ms; ratio ${(save / alone).toFixed(2)} (target ≤ 3)`);
