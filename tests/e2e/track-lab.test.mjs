@@ -261,3 +261,25 @@ test('the track lab: trims, apply, GPX export, finds from search stops and leavi
     removeHome(home);
   }
 });
+
+test('the way into a Walk from the dashboard: the lab with raw points, else the walk map', async () => {
+  const home = makeHome();
+  let host = null;
+  try {
+    host = await launchHost({ home });
+    const { page } = host;
+    await seedWalk(page);
+    await page.evaluate(async () => {
+      await globalThis.QuarnelFundgaenge.saveFundgang({ id: 'no-raw', startedAt: '2026-05-03T08:00:00Z', endedAt: '2026-05-03T09:00:00Z' }, []);
+    });
+    await page.evaluate(async (id) => (await import('/js/walkview/index.js')).viewWalk(id), WALK_ID);
+    await waitFor(async () => (await labState(page))?.track > 1, 'the lab on the loaded state');
+    await page.evaluate(async () => (await import('/js/tracklab/index.js')).closeTrackLab());
+    await page.evaluate(async () => (await import('/js/walkview/index.js')).viewWalk('no-raw'));
+    await page.waitForFunction(async () => (await import('/js/walkview/walk-map.js')).walkMapForTests() !== null, { timeout: 15_000 });
+    assert.equal(await page.evaluate(async () => (await import('/js/tracklab/index.js')).trackLabForTests()), null);
+  } finally {
+    await host?.stop();
+    removeHome(home);
+  }
+});
