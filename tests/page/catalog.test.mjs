@@ -32,6 +32,7 @@ const SAME_WORD = new Set([
   'nl:coin.weight', 'nl:overview.preciousAll', 'nl:editor.title', 'cs:editor.category',
   'en:map.layerEsri', 'en:map.layerOsm', 'en:map.gps', 'es:map.layerEsri', 'es:map.layerOsm', 'es:map.gps', 'it:map.layerEsri', 'it:map.layerOsm', 'it:map.gps', 'pt:map.layerEsri', 'pt:map.layerOsm', 'pt:map.gps', 'pl:map.layerEsri', 'pl:map.layerOsm', 'pl:map.gps', 'ru:map.layerEsri', 'ru:map.layerOsm', 'ru:map.gps', 'cs:map.layerEsri', 'cs:map.layerOsm', 'cs:map.gps', 'el:map.layerEsri', 'el:map.layerOsm', 'el:map.gps', 'tr:map.layerEsri', 'tr:map.layerOsm', 'tr:map.gps', 'ja:map.layerEsri', 'ja:map.layerOsm', 'ja:map.gps', 'et:map.layerEsri', 'et:map.layerOsm', 'et:map.gps', 'fr:map.layerEsri', 'fr:map.layerOsm', 'nl:map.layerEsri', 'nl:map.layerOsm', 'nl:map.gps', 'nl:map.layerAuto',
   'en:walks.trackStart', 'en:walks.trackEnd', 'nl:walks.trackStart', 'nl:walks.trackEnd', 'pl:walks.trackStart', 'cs:walks.trackStart',
+  'en:trackLab.start', 'nl:trackLab.start', 'pl:trackLab.start', 'cs:trackLab.start',
   'en:settings.sizeMax', 'en:settings.symbol', 'fr:settings.sizeMax', 'nl:settings.sizeMax', 'cs:settings.sizeMax', 'cs:settings.symbol', 'pl:settings.symbol', 'en:storage.drive', 'fr:storage.drive', 'es:storage.drive', 'it:storage.drive', 'pt:storage.drive', 'nl:storage.drive', 'pl:storage.drive', 'ru:storage.drive', 'cs:storage.drive', 'el:storage.drive', 'tr:storage.drive', 'ja:storage.drive', 'et:storage.drive', 'pl:coin.type', 'cs:coin.type', 'cs:card.category', 'cs:overview.category',
 ]);
 
