@@ -200,16 +200,23 @@ test('the track lab: trims, apply, GPX export, finds from search stops and leavi
     assert.equal(added.importedCount, 1);
     assert.ok(folderFinds(folder).includes(findId));
 
-    // The lab's photo moments were read when it opened: the stop is still a search stop, and taken
-    // again it is not made twice.
+    // The recalculated lab counts the new find as a photo moment: its stop is a find stop now.
+    await waitFor(async () => JSON.stringify((await labState(page)).stops) === JSON.stringify(['find-stop', 'motion-stop']), 'the added stop as a find stop');
+    // The other stop, whose find came to be meanwhile by another way, is not made twice.
     await selectFirstSearchStop(page);
+    await page.evaluate(async () => {
+      const { trackLab } = await import('/js/walks/index.js');
+      const lab = (await import('/js/tracklab/index.js')).trackLabForTests();
+      const stop = lab.result.track.find((point) => point.kind === 'motion-stop');
+      await trackLab.addTrackStopFinds({ walkId: lab.walkId, candidates: [] }, [stop]);
+    });
     await click(page, button);
     await waitFor(async () => (await labState(page)).selected === 0 && (await labState(page)).status !== firstStatus, 'the second answer');
     if (await hasText(page, 'trackLab.findsExisted')) {
       assert.equal((await labState(page)).status, 'Die ausgewählten Funde waren bereits vorhanden.');
     }
     const count = await page.evaluate(async (id) => (await (await import('/js/store/index.js')).getFunds()).filter((find) => find.id.startsWith(`trackstop-${id}-`)).length, WALK_ID);
-    assert.equal(count, 1);
+    assert.equal(count, 2);
 
     // "← Zurück" after a parameter change asks first; declined, the lab stays.
     await page.$eval('#track-lab input[name="maxSpeedKmh"]', (input) => {
@@ -240,9 +247,9 @@ test('the track lab: trims, apply, GPX export, finds from search stops and leavi
     for (const name of readdirSync(folder).filter((entry) => entry.endsWith('.gpx'))) rmSync(join(folder, name));
     host = await launchHost({ home, env: { QUARNEL_PICK_PATH: folder, QUARNEL_PICK_CANCEL: '1' } });
     await openLab(host.page);
-    // Opened again, the lab counts the new find as a photo moment: its stop is a find stop, whose
-    // popup says it was added by hand.
-    assert.deepEqual((await labState(host.page)).stops, ['find-stop', 'motion-stop']);
+    // Opened again, both stops are find stops; the popup of one made from a search stop says it
+    // was added by hand.
+    assert.deepEqual((await labState(host.page)).stops, ['find-stop', 'find-stop']);
     await clickStop(host.page, '33, 99, 63');
     await waitFor(() => host.page.$eval('#track-lab .track-lab-popup__slot', (slot) => slot.textContent), 'the find stop\'s popup');
     const manual = await host.page.evaluate(async () => [

@@ -341,8 +341,11 @@ describe('search stops as finds', () => {
 
   test('one find per stop in time order with every field, written through before the Walk\'s count grows', async () => {
     const { lab, log, state } = fakeStores({ stored: [walkRecord('w1')] });
-    const outcome = await lab.addTrackStopFinds({ walkId: 'w1' }, stops);
+    const labState = { walkId: 'w1', candidates: [] };
+    const outcome = await lab.addTrackStopFinds(labState, stops);
     assert.deepEqual(outcome, { created: 2, existing: 0, message: message('trackLab.findsAdded.other', { count: 2 }) });
+    // The new finds are photo moments of the lab's next calculation.
+    assert.deepEqual(labState.candidates.map((candidate) => candidate.id).sort(), log[0][1].map((find) => find.id).sort());
     assert.deepEqual(kinds(log), ['saveFinds', 'waitForPending', 'saveFundgang', 'announce']);
     const [first, second] = log[0][1];
     const ms = Date.UTC(2026, 4, 2, 8, 30, 15, 400);

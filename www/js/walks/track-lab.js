@@ -269,6 +269,8 @@ export function createTrackLab({
     if (made.length && stored) {
       await walks.saveFundgang({ ...walk, importedCount: (Number(walk.importedCount) || 0) + made.length });
     }
+    // The new finds are photo moments now: the next calculation makes their stops find stops.
+    if (made.length && state) state.candidates = await moments(id);
     announce({ source: 'tracklab', id });
     return {
       created: made.length,
