@@ -101,7 +101,9 @@ function busy(lab, button, work) {
 }
 
 async function applyPreview(lab) {
-  const result = await recalculate(lab);
+  // A moved trim may overtake the calculation: then the newer one is applied, never nothing.
+  let result = await recalculate(lab);
+  while (!result && !lab.closed) result = await recalculate(lab);
   if (!result) return;
   await trackLab.applyResult(lab.state, result);
   if (lab.closed) return;
