@@ -76,6 +76,7 @@ export default {
     "coin.value": "Hodnota / nominál",
     "coin.weight": "Hmotnost",
     "coin.years": "Rok / období",
+    "coinTypes.notFound": "Typ mince nebyl v aktivních datech nalezen.",
     "common.back": "Zpět",
     "common.close": "Zavřít",
     "common.doneNotRefreshed": "{done} Zobrazení se nepodařilo aktualizovat: {error}",

@@ -77,6 +77,7 @@ export default {
     "coin.value": "Wert / Nominal",
     "coin.weight": "Gewicht",
     "coin.years": "Jahr / Zeitraum",
+    "coinTypes.notFound": "Münztyp wurde im aktiven Datenbestand nicht gefunden.",
     "common.back": "Zurück",
     "common.close": "Schließen",
     "common.doneNotRefreshed": "{done} Die Anzeige konnte nicht aktualisiert werden: {error}",

@@ -76,6 +76,7 @@ export default {
     "coin.value": "Αξία / ονομαστική αξία",
     "coin.weight": "Βάρος",
     "coin.years": "Έτος / περίοδος",
+    "coinTypes.notFound": "Ο τύπος νομίσματος δεν βρέθηκε στα ενεργά δεδομένα.",
     "common.back": "Πίσω",
     "common.close": "Κλείσιμο",
     "common.doneNotRefreshed": "{done} Δεν ήταν δυνατή η ενημέρωση της προβολής: {error}",

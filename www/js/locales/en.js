@@ -76,6 +76,7 @@ export default {
     "coin.value": "Value / denomination",
     "coin.weight": "Weight",
     "coin.years": "Year / period",
+    "coinTypes.notFound": "Coin type was not found in the active data set.",
     "common.back": "Back",
     "common.close": "Close",
     "common.doneNotRefreshed": "{done} The display could not be updated: {error}",

@@ -76,6 +76,7 @@ export default {
     "coin.value": "Valor / denominación",
     "coin.weight": "Peso",
     "coin.years": "Año / período",
+    "coinTypes.notFound": "No se encontró el tipo de moneda en el conjunto de datos activo.",
     "common.back": "Atrás",
     "common.close": "Cerrar",
     "common.doneNotRefreshed": "{done} No se pudo actualizar la vista: {error}",

@@ -76,6 +76,7 @@ export default {
     "coin.value": "Väärtus / nominaal",
     "coin.weight": "Kaal",
     "coin.years": "Aasta / periood",
+    "coinTypes.notFound": "Mündi tüüpi aktiivsetest andmetest ei leitud.",
     "common.back": "Tagasi",
     "common.close": "Sulge",
     "common.doneNotRefreshed": "{done} Kuva ei õnnestunud värskendada: {error}",

@@ -76,6 +76,7 @@ export default {
     "coin.value": "Valeur / dénomination",
     "coin.weight": "Poids",
     "coin.years": "Année / période",
+    "coinTypes.notFound": "Le type de monnaie est introuvable dans les données actives.",
     "common.back": "Retour",
     "common.close": "Fermer",
     "common.doneNotRefreshed": "{done} L’affichage n’a pas pu être actualisé : {error}",

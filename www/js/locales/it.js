@@ -76,6 +76,7 @@ export default {
     "coin.value": "Valore / nominale",
     "coin.weight": "Peso",
     "coin.years": "Anno / periodo",
+    "coinTypes.notFound": "Tipo di moneta non trovato nei dati attivi.",
     "common.back": "Indietro",
     "common.close": "Chiudi",
     "common.doneNotRefreshed": "{done} Impossibile aggiornare la visualizzazione: {error}",

@@ -76,6 +76,7 @@ export default {
     "coin.value": "価値 / 額面",
     "coin.weight": "重量",
     "coin.years": "年 / 期間",
+    "coinTypes.notFound": "有効なデータに硬貨タイプが見つかりません。",
     "common.back": "戻る",
     "common.close": "閉じる",
     "common.doneNotRefreshed": "{done} 表示を更新できませんでした: {error}",

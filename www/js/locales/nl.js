@@ -76,6 +76,7 @@ export default {
     "coin.value": "Waarde / nominaal",
     "coin.weight": "Gewicht",
     "coin.years": "Jaar / periode",
+    "coinTypes.notFound": "Munttype niet gevonden in de actieve gegevens.",
     "common.back": "Terug",
     "common.close": "Sluiten",
     "common.doneNotRefreshed": "{done} De weergave kon niet worden bijgewerkt: {error}",

@@ -76,6 +76,7 @@ export default {
     "coin.value": "Wartość / nominał",
     "coin.weight": "Waga",
     "coin.years": "Rok / okres",
+    "coinTypes.notFound": "Nie znaleziono typu monety w aktywnym zbiorze danych.",
     "common.back": "Wstecz",
     "common.close": "Zamknij",
     "common.doneNotRefreshed": "{done} Nie udało się odświeżyć widoku: {error}",

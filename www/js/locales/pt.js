@@ -76,6 +76,7 @@ export default {
     "coin.value": "Valor / denominação",
     "coin.weight": "Peso",
     "coin.years": "Ano / período",
+    "coinTypes.notFound": "O tipo de moeda não foi encontrado nos dados ativos.",
     "common.back": "Voltar",
     "common.close": "Fechar",
     "common.doneNotRefreshed": "{done} Não foi possível atualizar a apresentação: {error}",

@@ -76,6 +76,7 @@ export default {
     "coin.value": "Стоимость / номинал",
     "coin.weight": "Вес",
     "coin.years": "Год / период",
+    "coinTypes.notFound": "Тип монеты не найден в активном наборе данных.",
     "common.back": "Назад",
     "common.close": "Закрыть",
     "common.doneNotRefreshed": "{done} Не удалось обновить отображение: {error}",

@@ -76,6 +76,7 @@ export default {
     "coin.value": "Değer / nominal",
     "coin.weight": "Ağırlık",
     "coin.years": "Yıl / dönem",
+    "coinTypes.notFound": "Sikke türü etkin veri kümesinde bulunamadı.",
     "common.back": "Geri",
     "common.close": "Kapat",
     "common.doneNotRefreshed": "{done} Görünüm güncellenemedi: {error}",

@@ -15,4 +15,7 @@ export { hideUnverifiedCache, UNVERIFIED_STORES } from './unverified-cache.js';
 export * from './db.js';
 export * from './db-images.js';
 export * from './db-bulk.js';
+export {
+  COIN_TYPE_REPAIR_DELAY_MS, deleteCoinTypeCentrally, linkFindToCoinType, repairCoinTypes, scheduleCoinTypeRepair,
+} from './coin-types.js';
 export { initDB, announceDbReady } from './db-init.js';
