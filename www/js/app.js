@@ -15,7 +15,7 @@ import {
   appState, currentView, drawPageFrame, insertLanguageChoice, installChangeLoop, installMoreMenu, installNavigation, onRestart,
   onStateChanged, refreshState, renderAll, restartPage, restoreDriveSession, showView,
 } from './shell/index.js';
-import { announceDbReady, closeDatabase, initDB } from './store/index.js';
+import { announceDbReady, closeDatabase, initDB, scheduleCoinTypeRepair } from './store/index.js';
 import { setStatus } from './ui/index.js';
 import * as walks from './walks/index.js';
 import * as walkview from './walkview/index.js';
@@ -82,6 +82,8 @@ async function loadAll() {
   if (ready) {
     announceDbReady();
     performance.mark(START_MARKS.dbReady);
+    // Older coin data becomes Coin types and links in the background, once the page is up.
+    scheduleCoinTypeRepair();
     await step('Daten konnten nicht geladen werden', refreshState);
   }
   await renderAll();
