@@ -12,6 +12,8 @@ packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-webengine-dev qt6-webchannel-dev qt6-image-formats-plugins
   libgl-dev libvulkan-dev libsecret-1-dev libssl-dev fonts-dejavu-core
+  # The PDF fonts are built from these (scripts/build-pdf-fonts.py).
+  fonts-noto-core fonts-noto-cjk python3-fonttools
 )
 if (( with_tests )); then
   # Secret Service and D-Bus session for the sign-in tests, openssl for the test CA.
@@ -20,6 +22,8 @@ if (( with_tests )); then
   packages+=(clang-format-14)
   # xmllint checks the GPX files the page writes against the GPX 1.1 schema.
   packages+=(libxml2-utils)
+  # pdfinfo, pdffonts and pdftotext check the PDFs the page writes.
+  packages+=(poppler-utils)
 fi
 
 sudo_cmd=()
