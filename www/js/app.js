@@ -9,6 +9,7 @@ import { message, pageI18n, startPageTranslation } from './i18n/index.js';
 import * as maps from './maps/index.js';
 import * as overview from './overview/index.js';
 import { PAGE_EVENTS, START_MARKS } from './page-events.js';
+import { useInterfaceFont } from './pdf/interface-font.js';
 import { logText } from './records/index.js';
 import * as settings from './settings/index.js';
 import {
@@ -32,6 +33,7 @@ let translator = null;
 
 function labelControls() {
   document.documentElement.lang = pageI18n().currentLanguage();
+  useInterfaceFont(document.documentElement.lang);
   document.getElementById('home-button')?.setAttribute('aria-label', message('header.homeLabel'));
   document.getElementById('app-nav')?.setAttribute('aria-label', message('nav.label'));
 }
