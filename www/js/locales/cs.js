@@ -357,6 +357,8 @@ export default {
     "pagination.next": "Další strana",
     "pagination.page": "Strana {page}/{pages}",
     "pagination.previous": "Předchozí strana",
+    "pdf.libraryMissing": "Knihovnu PDF se nepodařilo načíst.",
+    "pdf.libraryUnreachable": "Knihovnu PDF se nepodařilo načíst. Zkontrolujte připojení k internetu.",
     "picture.unchanged": "Soubor zůstává beze změny",
     "picture.unreadable": "Obrázek nelze přečíst",
     "pictures.added.few": "Přidány {count} obrázky.",

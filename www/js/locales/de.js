@@ -356,6 +356,8 @@ export default {
     "pagination.next": "Nächste Seite",
     "pagination.page": "Seite {page}/{pages}",
     "pagination.previous": "Vorherige Seite",
+    "pdf.libraryMissing": "PDF-Bibliothek konnte nicht geladen werden.",
+    "pdf.libraryUnreachable": "PDF-Bibliothek konnte nicht geladen werden. Internetverbindung prüfen.",
     "picture.unchanged": "Datei bleibt unverändert",
     "picture.unreadable": "Bild nicht lesbar",
     "pictures.added.one": "{count} Bild hinzugefügt.",

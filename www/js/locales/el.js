@@ -355,6 +355,8 @@ export default {
     "pagination.next": "Επόμενη σελίδα",
     "pagination.page": "Σελίδα {page}/{pages}",
     "pagination.previous": "Προηγούμενη σελίδα",
+    "pdf.libraryMissing": "Δεν ήταν δυνατή η φόρτωση της βιβλιοθήκης PDF.",
+    "pdf.libraryUnreachable": "Δεν ήταν δυνατή η φόρτωση της βιβλιοθήκης PDF. Ελέγξτε τη σύνδεση στο διαδίκτυο.",
     "picture.unchanged": "Το αρχείο παραμένει αμετάβλητο",
     "picture.unreadable": "Η εικόνα δεν είναι αναγνώσιμη",
     "pictures.added.one": "Προστέθηκε {count} εικόνα.",

@@ -355,6 +355,8 @@ export default {
     "pagination.next": "Next page",
     "pagination.page": "Page {page}/{pages}",
     "pagination.previous": "Previous page",
+    "pdf.libraryMissing": "The PDF library could not be loaded.",
+    "pdf.libraryUnreachable": "The PDF library could not be loaded. Check the internet connection.",
     "picture.unchanged": "File remains unchanged",
     "picture.unreadable": "Image not readable",
     "pictures.added.one": "{count} image added.",

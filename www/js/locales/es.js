@@ -355,6 +355,8 @@ export default {
     "pagination.next": "Página siguiente",
     "pagination.page": "Página {page}/{pages}",
     "pagination.previous": "Página anterior",
+    "pdf.libraryMissing": "No se pudo cargar la biblioteca PDF.",
+    "pdf.libraryUnreachable": "No se pudo cargar la biblioteca PDF. Compruebe la conexión a Internet.",
     "picture.unchanged": "El archivo no se modifica",
     "picture.unreadable": "Imagen ilegible",
     "pictures.added.one": "{count} imagen añadida.",

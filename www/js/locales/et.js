@@ -355,6 +355,8 @@ export default {
     "pagination.next": "Järgmine lehekülg",
     "pagination.page": "Lehekülg {page}/{pages}",
     "pagination.previous": "Eelmine lehekülg",
+    "pdf.libraryMissing": "PDF-teeki ei õnnestunud laadida.",
+    "pdf.libraryUnreachable": "PDF-teeki ei õnnestunud laadida. Kontrollige internetiühendust.",
     "picture.unchanged": "Fail jääb muutmata",
     "picture.unreadable": "Pilt pole loetav",
     "pictures.added.one": "Lisati {count} pilt.",

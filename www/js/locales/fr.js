@@ -356,6 +356,8 @@ export default {
     "pagination.next": "Page suivante",
     "pagination.page": "Page {page}/{pages}",
     "pagination.previous": "Page précédente",
+    "pdf.libraryMissing": "Impossible de charger la bibliothèque PDF.",
+    "pdf.libraryUnreachable": "Impossible de charger la bibliothèque PDF. Vérifiez la connexion Internet.",
     "picture.unchanged": "Le fichier reste inchangé",
     "picture.unreadable": "Image illisible",
     "pictures.added.one": "{count} image ajoutée.",

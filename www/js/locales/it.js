@@ -355,6 +355,8 @@ export default {
     "pagination.next": "Pagina successiva",
     "pagination.page": "Pagina {page}/{pages}",
     "pagination.previous": "Pagina precedente",
+    "pdf.libraryMissing": "Impossibile caricare la libreria PDF.",
+    "pdf.libraryUnreachable": "Impossibile caricare la libreria PDF. Controlla la connessione a Internet.",
     "picture.unchanged": "Il file resta invariato",
     "picture.unreadable": "Immagine non leggibile",
     "pictures.added.one": "{count} immagine aggiunta.",

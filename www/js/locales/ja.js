@@ -354,6 +354,8 @@ export default {
     "pagination.next": "次のページ",
     "pagination.page": "{page}/{pages} ページ",
     "pagination.previous": "前のページ",
+    "pdf.libraryMissing": "PDFライブラリを読み込めませんでした。",
+    "pdf.libraryUnreachable": "PDFライブラリを読み込めませんでした。インターネット接続を確認してください。",
     "picture.unchanged": "ファイルは変更されません",
     "picture.unreadable": "画像を読み取れません",
     "pictures.added.other": "{count} 枚の画像を追加しました。",

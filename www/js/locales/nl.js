@@ -355,6 +355,8 @@ export default {
     "pagination.next": "Volgende pagina",
     "pagination.page": "Pagina {page}/{pages}",
     "pagination.previous": "Vorige pagina",
+    "pdf.libraryMissing": "De PDF-bibliotheek kon niet worden geladen.",
+    "pdf.libraryUnreachable": "De PDF-bibliotheek kon niet worden geladen. Controleer de internetverbinding.",
     "picture.unchanged": "Bestand blijft ongewijzigd",
     "picture.unreadable": "Afbeelding niet leesbaar",
     "pictures.added.one": "{count} afbeelding toegevoegd.",

@@ -357,6 +357,8 @@ export default {
     "pagination.next": "Następna strona",
     "pagination.page": "Strona {page}/{pages}",
     "pagination.previous": "Poprzednia strona",
+    "pdf.libraryMissing": "Nie udało się wczytać biblioteki PDF.",
+    "pdf.libraryUnreachable": "Nie udało się wczytać biblioteki PDF. Sprawdź połączenie z internetem.",
     "picture.unchanged": "Plik pozostaje bez zmian",
     "picture.unreadable": "Zdjęcie nieczytelne",
     "pictures.added.few": "Dodano {count} zdjęcia.",

@@ -355,6 +355,8 @@ export default {
     "pagination.next": "Página seguinte",
     "pagination.page": "Página {page}/{pages}",
     "pagination.previous": "Página anterior",
+    "pdf.libraryMissing": "Não foi possível carregar a biblioteca PDF.",
+    "pdf.libraryUnreachable": "Não foi possível carregar a biblioteca PDF. Verifique a ligação à Internet.",
     "picture.unchanged": "O ficheiro permanece inalterado",
     "picture.unreadable": "Imagem ilegível",
     "pictures.added.one": "{count} imagem adicionada.",

@@ -357,6 +357,8 @@ export default {
     "pagination.next": "Следующая страница",
     "pagination.page": "Страница {page}/{pages}",
     "pagination.previous": "Предыдущая страница",
+    "pdf.libraryMissing": "Не удалось загрузить библиотеку PDF.",
+    "pdf.libraryUnreachable": "Не удалось загрузить библиотеку PDF. Проверьте подключение к интернету.",
     "picture.unchanged": "Файл остаётся без изменений",
     "picture.unreadable": "Не удаётся прочитать изображение",
     "pictures.added.few": "Добавлено {count} изображения.",

@@ -355,6 +355,8 @@ export default {
     "pagination.next": "Sonraki sayfa",
     "pagination.page": "Sayfa {page}/{pages}",
     "pagination.previous": "Önceki sayfa",
+    "pdf.libraryMissing": "PDF kitaplığı yüklenemedi.",
+    "pdf.libraryUnreachable": "PDF kitaplığı yüklenemedi. İnternet bağlantısını kontrol edin.",
     "picture.unchanged": "Dosya değiştirilmeden kalır",
     "picture.unreadable": "Görsel okunamıyor",
     "pictures.added.one": "{count} görsel eklendi.",
