@@ -70,12 +70,16 @@ const cards = (page) => page.$$eval('#walk-list .walk-card', (list) => list.map(
   markup: card.querySelectorAll('b, img').length,
 })));
 
+// Showing the view draws the list anew (summaries first): the cards count once the drawing is over.
 async function showWalks(page) {
   await page.click('[data-nav-view="fundgaenge"]');
-  await page.waitForFunction(() => document.querySelectorAll('#walk-list .walk-card').length === 2, { timeout: 15_000 });
+  await page.waitForFunction(() => document.querySelectorAll('#walk-list .walk-card').length === 2
+    && document.getElementById('walks-status').textContent === '', { timeout: 15_000 });
 }
 
-const clickCardButton = (page, id, action) => page.$eval(`#walk-list .walk-card[data-walk-id="${id}"] [data-action="${action}"]`, (button) => button.click());
+// Found and clicked in one step: a list drawn anew in between would leave a detached button.
+const clickCardButton = (page, id, action) => page.evaluate((selector) => document.querySelector(selector).click(),
+  `#walk-list .walk-card[data-walk-id="${id}"] [data-action="${action}"]`);
 
 async function walkMap(page) {
   await page.waitForFunction(async () => (await import('/js/walkview/walk-map.js')).walkMapForTests() !== null, { timeout: 15_000 });
