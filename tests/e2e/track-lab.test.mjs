@@ -89,10 +89,13 @@ async function clickStop(page, rgb) {
 }
 
 // Opens the popup of the first search stop and ticks "Fund hinzufügen".
+// A popup left from an earlier click is marked first, so the box ticked is the new popup's.
 async function selectFirstSearchStop(page) {
+  await page.$$eval('#track-lab .track-lab-popup', (popups) => popups.forEach((popup) => popup.setAttribute('data-old', '')));
   await clickStop(page, '182, 106, 0');
-  await page.waitForSelector('#track-lab .track-lab-popup input[type="checkbox"]', { visible: true });
-  await page.click('#track-lab .track-lab-popup input[type="checkbox"]');
+  const box = '#track-lab .track-lab-popup:not([data-old]) input[type="checkbox"]';
+  await page.waitForSelector(box, { visible: true });
+  await page.click(box);
   await waitFor(async () => (await labState(page)).selected === 1, 'one stop selected');
 }
 
