@@ -95,8 +95,9 @@ describe('maps', () => {
   test('a click on a marker opens its popup with the title as text and the picture', async () => {
     const { page } = host;
     await showMap(page);
-    // The marker's pixel on the screen: clicked with real mouse events, as a user does.
-    const spot = await page.evaluate(async () => {
+    // The marker's pixel on the screen: clicked with real mouse events, as a user does, once the
+    // map has settled (it is sized again after drawing, and walk tracks are drawn after the markers).
+    const markerSpot = () => page.evaluate(async () => {
       const { mapViewForTests } = await import('/js/maps/map-view.js');
       const { map, markers } = mapViewForTests();
       map.getContainer().scrollIntoView({ block: 'center' });
@@ -105,6 +106,13 @@ describe('maps', () => {
       const box = map.getContainer().getBoundingClientRect();
       return { x: box.left + point.x, y: box.top + point.y };
     });
+    let spot = await markerSpot();
+    for (let tries = 0; tries < 20; tries += 1) {
+      await new Promise((done) => setTimeout(done, 150));
+      const again = await markerSpot();
+      if (again.x === spot.x && again.y === spot.y) break;
+      spot = again;
+    }
     await page.mouse.click(spot.x, spot.y);
     await page.waitForFunction(() => document.querySelector('#find-map .leaflet-popup-content img.map-popup__picture'), { timeout: 10_000 });
     const popup = await page.$eval('#find-map .leaflet-popup-content', (element) => ({
