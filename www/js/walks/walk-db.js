@@ -28,6 +28,17 @@ async function clearPoints(tx, id) {
   for (const key of keys) store.delete(key);
 }
 
+// Replaces a Walk's points inside a transaction, numbered from 0. A point's key is its Walk and
+// position, so the new points overwrite the old ones in place and only the surplus is deleted.
+async function replacePoints(tx, id, points) {
+  const store = tx.objectStore('track');
+  const records = trackPointRecords(id, points);
+  const kept = new Set(records.map((record) => record.id));
+  const keys = await request(store.index('fundgangId').getAllKeys(String(id)));
+  for (const key of keys) if (!kept.has(key)) store.delete(key);
+  for (const record of records) store.put(record);
+}
+
 export async function readWalks() {
   const rows = await transaction(await open(), ['fundgaenge'], 'readonly', (tx) => request(tx.objectStore('fundgaenge').getAll()));
   return rows.map((row) => normalizeWalk(row));
@@ -63,10 +74,7 @@ export async function readAllPoints() {
 export async function writeWalk(record, points) {
   await transaction(await open(), ['fundgaenge', 'track'], 'readwrite', async (tx) => {
     tx.objectStore('fundgaenge').put(record);
-    if (points === undefined) return;
-    await clearPoints(tx, record.id);
-    const store = tx.objectStore('track');
-    for (const point of trackPointRecords(record.id, points)) store.put(point);
+    if (points !== undefined) await replacePoints(tx, record.id, points);
   });
 }
 
@@ -74,10 +82,7 @@ export async function writeWalk(record, points) {
 export async function cacheWalks(records, tracks = new Map()) {
   await transaction(await open(), ['fundgaenge', 'track'], 'readwrite', async (tx) => {
     for (const record of records) tx.objectStore('fundgaenge').put(record);
-    for (const [id, points] of tracks) {
-      await clearPoints(tx, id);
-      for (const point of trackPointRecords(id, points)) tx.objectStore('track').put(point);
-    }
+    for (const [id, points] of tracks) await replacePoints(tx, id, points);
   });
 }
 
