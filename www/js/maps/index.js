@@ -15,6 +15,15 @@ import { tileTemplates } from './tile-sources.js';
 
 export { closeMapLightbox, openFundMapLightbox, renderMap };
 export { onMapDrawn } from './map-view.js';
+// What the walk maps and the track lab build on (the walks' pure helpers import the pure modules).
+export { BASE_CHOICES, createBaseLayers, setBaseLayer } from './base-layers.js';
+export { createCommonMap, currentMapLayer, rememberMapLayer } from './common-map.js';
+export { hasPosition, popupText } from './find-markers.js';
+export { createLayerControl } from './layer-control.js';
+export { L } from './leaflet.js';
+export { createMap } from './map-labels.js';
+export { isInAustria, pointOf } from './regions.js';
+export { legendEntries, yearColor, yearExtent } from './year-colors.js';
 
 export const views = { map: MAP_VIEW, 'fund-map': FUND_MAP_VIEW };
 

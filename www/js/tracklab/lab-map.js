@@ -2,8 +2,7 @@
 // track with its start and end, and the numbered stops. A search stop's popup selects it for
 // "Funde hinzufügen"; a find stop's popup shows the picture behind it while it is open.
 import { message } from '../i18n/index.js';
-import { createCommonMap } from '../maps/common-map.js';
-import { L } from '../maps/leaflet.js';
+import { L, createCommonMap } from '../maps/index.js';
 import { pictureAddress, releaseAddresses } from '../pictures/index.js';
 import { logText } from '../records/index.js';
 import {

@@ -2,9 +2,7 @@
 // the backgrounds and below the markers, with "S" and "E" at its ends; and the tracks of the shown
 // finds' Walks on the map view.
 import { message } from '../i18n/index.js';
-import { onMapDrawn } from '../maps/index.js';
-import { L } from '../maps/leaflet.js';
-import { pointOf } from '../maps/regions.js';
+import { L, onMapDrawn, pointOf } from '../maps/index.js';
 import { PAGE_EVENTS } from '../page-events.js';
 import { logText } from '../records/index.js';
 import { currentView } from '../shell/index.js';

@@ -3,13 +3,10 @@
 // wide with start and end, and a toolbar with "Zurück", the background list (kept in step with the
 // map's layer control), the title and the colour key. One walk map at a time.
 import { message } from '../i18n/index.js';
-import { BASE_CHOICES, createBaseLayers, setBaseLayer } from '../maps/base-layers.js';
-import { currentMapLayer, rememberMapLayer } from '../maps/common-map.js';
-import { hasPosition, popupText } from '../maps/find-markers.js';
-import { createLayerControl } from '../maps/layer-control.js';
-import { L } from '../maps/leaflet.js';
-import { createMap } from '../maps/map-labels.js';
-import { legendEntries, yearColor } from '../maps/year-colors.js';
+import {
+  BASE_CHOICES, L, createBaseLayers, createLayerControl, createMap, currentMapLayer, hasPosition, legendEntries, popupText, rememberMapLayer,
+  setBaseLayer, yearColor,
+} from '../maps/index.js';
 import { pictureAddress, releaseAddresses } from '../pictures/index.js';
 import { byOrder, effectiveFundgangId, isDayGroupId, logicalWalkList, logText, walkTitle } from '../records/index.js';
 import { appState } from '../shell/index.js';
