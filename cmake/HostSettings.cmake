@@ -18,4 +18,5 @@ set(QUARNEL_TILES_BASEMAP "https://mapsneu.wien.gv.at" CACHE STRING "Host of the
 set(QUARNEL_TILES_ESRI "https://ibasemaps-api.arcgis.com" CACHE STRING "Host of Esri's basemap service")
 set(QUARNEL_TILES_ESRI_KEY "" CACHE STRING "API key of Esri's basemap service")
 set(QUARNEL_TILES_RELIEF_DE "https://sgx.geodatenzentrum.de" CACHE STRING "Host of the German federal hill shading service")
+set(QUARNEL_TILES_PDF "https://server.arcgisonline.com" CACHE STRING "Host of the satellite tiles drawn into PDF overview maps")
 configure_file(${CMAKE_SOURCE_DIR}/cmake/build_settings.h.in ${CMAKE_BINARY_DIR}/generated/build_settings.h @ONLY)

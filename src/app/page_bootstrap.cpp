@@ -130,6 +130,7 @@ QJsonObject pageConfiguration(const HostSettings &settings)
              {QStringLiteral("esri"), settings.tilesEsri},
              {QStringLiteral("esriKey"), settings.tilesEsriKey},
              {QStringLiteral("reliefDe"), settings.tilesReliefDe},
+             {QStringLiteral("pdf"), settings.tilesPdf},
          }},
     };
 }

@@ -89,6 +89,7 @@ HostSettings HostSettings::fromBuildAndEnvironment(QStringList *warnings)
     settings.tilesEsri = loopbackOverride("QUARNEL_TILES_ESRI", buildValue(build::kTilesEsri), true, warnings);
     settings.tilesReliefDe =
         loopbackOverride("QUARNEL_TILES_RELIEF_DE", buildValue(build::kTilesReliefDe), true, warnings);
+    settings.tilesPdf = loopbackOverride("QUARNEL_TILES_PDF", buildValue(build::kTilesPdf), true, warnings);
     settings.tilesEsriKey = qEnvironmentVariableIsSet("QUARNEL_TILES_ESRI_KEY")
                                 ? qEnvironmentVariable("QUARNEL_TILES_ESRI_KEY")
                                 : buildValue(build::kTilesEsriKey);

@@ -27,6 +27,7 @@ struct HostSettings
     QString tilesEsri;
     QString tilesEsriKey;
     QString tilesReliefDe;
+    QString tilesPdf;
 
     // Reads the build settings and applies the environment's overrides. An endpoint override
     // that is not a loopback address is refused (listed in *warnings) and the build value kept;

@@ -122,6 +122,7 @@ export async function launchHost({ home = makeHome(), env = {}, folder = true, w
       QUARNEL_TILES_BASEMAP: 'http://127.0.0.1:9',
       QUARNEL_TILES_ESRI: 'http://127.0.0.1:9',
       QUARNEL_TILES_ESRI_KEY: '',
+      QUARNEL_TILES_PDF: 'http://127.0.0.1:9',
       QUARNEL_TILES_RELIEF_DE: 'http://127.0.0.1:9',
       QUARNEL_OAUTH_AUTH_ENDPOINT: 'http://127.0.0.1:9/o/oauth2/v2/auth',
       QUARNEL_OAUTH_TOKEN_ENDPOINT: 'http://127.0.0.1:9/token',

@@ -34,11 +34,19 @@ export function solidPng([red, green, blue], size = 256) {
   return Buffer.concat([Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]), chunk('IHDR', header), chunk('IDAT', deflateSync(raw)), chunk('IEND', Buffer.alloc(0))]);
 }
 
-export async function startTileServer() {
+// failing(path): true for a tile that should answer 404, so tests can see a map survive missing
+// tiles; it can be changed while the server runs (server.failing = …).
+export async function startTileServer({ failing = () => false } = {}) {
   const requests = [];
   const tile = solidPng([200, 220, 200]);
+  const state = { failing };
   const server = createServer((request, response) => {
     requests.push(request.url);
+    if (state.failing(request.url)) {
+      response.writeHead(404, { 'Access-Control-Allow-Origin': '*' });
+      response.end();
+      return;
+    }
     response.writeHead(200, { 'Content-Type': 'image/png', 'Access-Control-Allow-Origin': '*', 'Cache-Control': 'no-store' });
     response.end(tile);
   });
@@ -47,6 +55,7 @@ export async function startTileServer() {
   return {
     base,
     requests,
+    set failing(test) { state.failing = test; },
     // The environment that points every tile service of the program at this server; each
     // service gets a path prefix of its own so requests show which one was asked.
     env: {
@@ -55,6 +64,7 @@ export async function startTileServer() {
       QUARNEL_TILES_ESRI: `${base}/esri`,
       QUARNEL_TILES_ESRI_KEY: 'test-key',
       QUARNEL_TILES_RELIEF_DE: `${base}/de`,
+      QUARNEL_TILES_PDF: `${base}/pdf`,
     },
     stop: () => new Promise((done) => server.close(done)),
   };
