@@ -31,3 +31,10 @@ export function allTranslations(key) {
     .map((language) => language.messages[key])
     .filter((text) => typeof text === 'string');
 }
+
+// A text with a count in the interface language's plural form (German one/other without the engine).
+export function plural(base, count, values = {}) {
+  const engine = globalThis.QuarnelI18n;
+  if (typeof engine?.tn === 'function') return engine.tn(base, count, values);
+  return message(`${base}.${count === 1 ? 'one' : 'other'}`, { count, ...values });
+}

@@ -1,7 +1,7 @@
 // What the Walk picker lists: "Alle Fundgänge", then the newest Walks and day groups of the
 // logical walk list that start in the chosen find month and match the search, each with its title
 // and "{n} Funde · {Owner}". Pure: no DOM, no store.
-import { message } from '../i18n/index.js';
+import { message, plural } from '../i18n/index.js';
 import { isDayGroupId, localDateTime, ownerDisplayName, walkTimeInstant, walkTitle } from '../records/index.js';
 
 export const WALK_CHOICE_LIMIT = 50;
@@ -18,9 +18,7 @@ export function startMonth(startedAt) {
 
 // "1 Fund", "2 Funde" in the interface's language (German without the page's translation engine).
 export function findCountText(count) {
-  const engine = globalThis.QuarnelI18n;
-  if (typeof engine?.tn === 'function') return engine.tn('walks.findCount', count);
-  return message(count === 1 ? 'walks.findCount.one' : 'walks.findCount.other', { count });
+  return plural('walks.findCount', count);
 }
 
 function ownerName(ownerId, owners) {

@@ -1,7 +1,7 @@
 // What the walk list and the walk maps show of a Walk, computed: track distances, the search time
 // a Walk's lab result or trims leave, durations, the count line, the width of a track drawn two
 // metres wide, the years of its finds, and which background the walk map starts on. Pure.
-import { message } from '../i18n/index.js';
+import { message, plural } from '../i18n/index.js';
 import { isInAustria, pointOf } from '../maps/regions.js';
 import { yearExtent } from '../maps/year-colors.js';
 import {
@@ -104,17 +104,10 @@ export function searchStopCount(summary) {
   return summary.track.filter((point) => point?.kind === 'motion-stop').length;
 }
 
-// A count with its noun in the interface language's plural form (German without the engine).
-function counted(base, count) {
-  const engine = globalThis.QuarnelI18n;
-  if (typeof engine?.tn === 'function') return engine.tn(base, count);
-  return message(`${base}.${count === 1 ? 'one' : 'other'}`, { count });
-}
-
 // "3 Funde + 2 weitere Suchstopps"; an unknown stop count reads "—".
 export function countLine(findCount, stopCount) {
-  const stops = isNumber(stopCount) ? counted('walks.stopCount', stopCount) : message('walks.stopCount.other', { count: '—' });
-  return `${counted('walks.findCount', findCount ?? 0)} + ${stops}`;
+  const stops = isNumber(stopCount) ? plural('walks.stopCount', stopCount) : message('walks.stopCount.other', { count: '—' });
+  return `${plural('walks.findCount', findCount ?? 0)} + ${stops}`;
 }
 
 // The mean latitude of a track's points, or null without any.
