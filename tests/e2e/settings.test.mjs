@@ -154,7 +154,7 @@ describe('settings', () => {
     assert.deepEqual(sections.map(([heading]) => heading), [
       'Numista', 'Kategorien', 'Benutzerdefinierte Fundfelder', 'PDF-Kategoriesortierung', 'Pächter / Besitzer', 'Speicher / Google Drive',
     ]);
-    assert.deepEqual(sections.slice(2, 4), [['Benutzerdefinierte Fundfelder', later], ['PDF-Kategoriesortierung', later]]);
+    assert.deepEqual(sections.slice(2, 4), [['Benutzerdefinierte Fundfelder', later], ['PDF-Kategoriesortierung', null]]);
   });
 
   test('the storage indicator names the local storage and leads to the storage section', async () => {

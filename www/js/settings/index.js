@@ -1,10 +1,11 @@
 // The settings view: picture settings and the Numista key, the category and Owner managers (with
 // the places of the custom find fields and the PDF category order between them), the storage
 // section and the header's storage indicator.
-import { onStateRefreshed } from '../shell/index.js';
+import { onStateChanged, onStateRefreshed, onViewShown } from '../shell/index.js';
 import { applyLabels } from '../ui/index.js';
 import { installCategoryManager, renderCategoryManager } from './category-manager.js';
 import { installOwnerManager, renderOwnerManager } from './owner-manager.js';
+import { copyOlderPdfOrder, installPdfCategoryOrder, renderPdfCategoryOrder } from './pdf-category-order.js';
 import { installSettingsForm, loadSettingsUI, onSettingsSaved, relabelSettingsForm, saveSettingsFromUI } from './settings-form.js';
 import { installStorageIndicator, updateStorageIndicator } from './storage-indicator.js';
 import { SETTINGS_VIEW } from './settings-view.js';
@@ -29,16 +30,27 @@ export function install() {
   installSettingsForm();
   installCategoryManager();
   installOwnerManager();
+  installPdfCategoryOrder();
   installSymbolPickers(document.getElementById('view-settings'));
   installStorageIndicator();
   onStateRefreshed((state) => {
     renderCategoryManager(state.categories);
     renderOwnerManager(state.owners);
+    renderPdfCategoryOrder(state.categories, state.settings);
+  });
+  // Settings read again after a change may hold another order.
+  onStateChanged((summary) => {
+    if (summary.settings && !summary.all) renderPdfCategoryOrder();
+  });
+  onViewShown('settings', () => {
+    renderPdfCategoryOrder();
+    return copyOlderPdfOrder();
   });
 }
 
 export function relabel() {
   label();
   relabelSettingsForm();
+  renderPdfCategoryOrder();
   updateStorageIndicator();
 }

@@ -1,5 +1,6 @@
-// The settings' markup: the options form, categories, Owners and the storage section (its
-// storage-mode field is filled by the Google Drive feature, whose box follows it).
+// The settings' markup: the options form, categories, the PDF category order, Owners and the
+// storage section (its storage-mode field is filled by the Google Drive feature, whose box
+// follows it).
 // Texts in it are the German defaults; the page's translation replaces them.
 
 export const SETTINGS_VIEW = `
@@ -39,7 +40,9 @@ export const SETTINGS_VIEW = `
   </section>
   <section class="settings__section" id="settings-pdf-order" data-i18n-skip>
     <h3 data-label="settings.pdfCategoryOrder"></h3>
-    <p class="view__placeholder" data-label="shell.placeholder"></p>
+    <p class="editor__note" data-label="pdfOrder.note"></p>
+    <ol class="settings__list" id="pdf-order-list"></ol>
+    <p class="status-line" id="pdf-order-status" aria-live="polite"></p>
   </section>
   <section class="settings__section" id="owner-manager" data-i18n-skip>
     <h3 data-label="settings.owners"></h3>

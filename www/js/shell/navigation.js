@@ -25,9 +25,14 @@ function activate(name) {
   document.body.dataset.activeView = name;
 }
 
-// Lets a view's module do its work when the view is shown (draw the map, fill the page, …).
+// Lets a view's modules do their work when the view is shown (draw the map, fill the page, …);
+// a view may have several.
 export function onViewShown(name, hook) {
-  viewHooks.set(name, hook);
+  viewHooks.set(name, [...(viewHooks.get(name) ?? []), hook]);
+}
+
+function runViewHooks(name) {
+  for (const hook of viewHooks.get(name) ?? []) Promise.resolve().then(hook).catch((error) => console.error(`[View] ${name}:`, error));
 }
 
 export function currentView() {
@@ -44,8 +49,7 @@ export function showView(name) {
   activate(name);
   markNavigation(name);
   if (name === 'dashboard') window.scrollTo(0, 0);
-  const hook = viewHooks.get(name);
-  if (hook) Promise.resolve().then(hook).catch((error) => console.error(`[View] ${name}:`, error));
+  runViewHooks(name);
 }
 
 export function openFullPage(name) {
@@ -54,8 +58,7 @@ export function openFullPage(name) {
   activate(name);
   markNavigation(null);
   window.scrollTo(0, 0);
-  const hook = viewHooks.get(name);
-  if (hook) Promise.resolve().then(hook).catch((error) => console.error(`[View] ${name}:`, error));
+  runViewHooks(name);
 }
 
 export function closeFullPage() {
