@@ -145,9 +145,10 @@ export function periodLabel({ period = 'all', from = '', to = '' } = {}) {
   return message('share.periodAll');
 }
 
-// Older installations stored the order as ownerPdfCategoryOrder.
+// Older installations stored the order as ownerPdfCategoryOrder, read only while the newer list
+// is absent.
 export function pdfCategoryOrderOf(settings) {
-  if (Array.isArray(settings?.pdfCategoryOrder)) return [...settings.pdfCategoryOrder];
-  if (Array.isArray(settings?.ownerPdfCategoryOrder)) return [...settings.ownerPdfCategoryOrder];
+  if (Array.isArray(settings?.pdfCategoryOrder)) return settings.pdfCategoryOrder.map(String);
+  if (Array.isArray(settings?.ownerPdfCategoryOrder)) return settings.ownerPdfCategoryOrder.map(String);
   return [];
 }
