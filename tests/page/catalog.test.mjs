@@ -33,6 +33,9 @@ const SAME_WORD = new Set([
   'en:map.layerEsri', 'en:map.layerOsm', 'en:map.gps', 'es:map.layerEsri', 'es:map.layerOsm', 'es:map.gps', 'it:map.layerEsri', 'it:map.layerOsm', 'it:map.gps', 'pt:map.layerEsri', 'pt:map.layerOsm', 'pt:map.gps', 'pl:map.layerEsri', 'pl:map.layerOsm', 'pl:map.gps', 'ru:map.layerEsri', 'ru:map.layerOsm', 'ru:map.gps', 'cs:map.layerEsri', 'cs:map.layerOsm', 'cs:map.gps', 'el:map.layerEsri', 'el:map.layerOsm', 'el:map.gps', 'tr:map.layerEsri', 'tr:map.layerOsm', 'tr:map.gps', 'ja:map.layerEsri', 'ja:map.layerOsm', 'ja:map.gps', 'et:map.layerEsri', 'et:map.layerOsm', 'et:map.gps', 'fr:map.layerEsri', 'fr:map.layerOsm', 'nl:map.layerEsri', 'nl:map.layerOsm', 'nl:map.gps', 'nl:map.layerAuto',
   'en:walks.trackStart', 'en:walks.trackEnd', 'nl:walks.trackStart', 'nl:walks.trackEnd', 'pl:walks.trackStart', 'cs:walks.trackStart',
   'en:trackLab.start', 'nl:trackLab.start', 'pl:trackLab.start', 'cs:trackLab.start',
+  'en:pdf.brand', 'fr:pdf.brand', 'es:pdf.brand', 'it:pdf.brand', 'pt:pdf.brand', 'nl:pdf.brand', 'pl:pdf.brand', 'ru:pdf.brand', 'cs:pdf.brand', 'el:pdf.brand', 'tr:pdf.brand', 'ja:pdf.brand', 'et:pdf.brand',
+  'en:share.gps', 'fr:share.gps', 'es:share.gps', 'it:share.gps', 'pt:share.gps', 'nl:share.gps', 'pl:share.gps', 'ru:share.gps', 'cs:share.gps', 'el:share.gps', 'tr:share.gps', 'ja:share.gps', 'et:share.gps', 'en:pdf.gps', 'es:pdf.gps', 'it:pdf.gps', 'pt:pdf.gps', 'nl:pdf.gps', 'pl:pdf.gps', 'ru:pdf.gps', 'cs:pdf.gps', 'el:pdf.gps', 'tr:pdf.gps', 'ja:pdf.gps', 'et:pdf.gps',
+  'en:pdf.material', 'es:pdf.material', 'pt:pdf.material',
   'en:settings.sizeMax', 'en:settings.symbol', 'fr:settings.sizeMax', 'nl:settings.sizeMax', 'cs:settings.sizeMax', 'cs:settings.symbol', 'pl:settings.symbol', 'en:storage.drive', 'fr:storage.drive', 'es:storage.drive', 'it:storage.drive', 'pt:storage.drive', 'nl:storage.drive', 'pl:storage.drive', 'ru:storage.drive', 'cs:storage.drive', 'el:storage.drive', 'tr:storage.drive', 'ja:storage.drive', 'et:storage.drive', 'pl:coin.type', 'cs:coin.type', 'cs:card.category', 'cs:overview.category',
 ]);
 
@@ -41,6 +44,7 @@ const SAME_AS_ENGLISH = new Set([
   'fr:coin.sourceField', 'fr:coin.type', 'fr:editor.description', 'fr:editor.latitude', 'fr:editor.longitude',
   'fr:editor.pictures', 'fr:map.manualOrtho', 'fr:map.reliefSurface', 'fr:map.reliefTerrain', 'fr:pagination.page',
   'pt:editor.latitude', 'pt:editor.longitude', 'nl:about.helpTitle', 'nl:coin.diameter', 'nl:coin.type',
+  'fr:share.imageCountOption.one', 'fr:share.imageCountOption.other',
 ]);
 
 test('the catalogue has the fourteen languages with their labels', () => {
@@ -106,10 +110,13 @@ test('plural forms exist for every form a language uses with whole numbers', () 
   for (const code of Object.keys(LANGUAGES)) {
     const needed = wholeNumberForms(code);
     for (const base of bases) {
+      // Every form counts, and keeps the other values the German text fills in.
+      const wanted = placeholders(german[`${base}.other`]);
+      assert.ok(wanted.includes('count'), `${base}.other has no {count}`);
       for (const form of needed) {
         const text = CATALOG.languages[code].messages[`${base}.${form}`];
         assert.ok(text, `${code} lacks ${base}.${form}`);
-        assert.deepEqual(placeholders(text), ['count'], `${code} ${base}.${form}`);
+        assert.deepEqual(placeholders(text), wanted, `${code} ${base}.${form}`);
       }
     }
   }
