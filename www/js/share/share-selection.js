@@ -145,10 +145,5 @@ export function periodLabel({ period = 'all', from = '', to = '' } = {}) {
   return message('share.periodAll');
 }
 
-// Older installations stored the order as ownerPdfCategoryOrder, read only while the newer list
-// is absent.
-export function pdfCategoryOrderOf(settings) {
-  if (Array.isArray(settings?.pdfCategoryOrder)) return settings.pdfCategoryOrder.map(String);
-  if (Array.isArray(settings?.ownerPdfCategoryOrder)) return settings.ownerPdfCategoryOrder.map(String);
-  return [];
-}
+// The stored category order (the settings' own rule, with the older field's fallback).
+export { storedPdfCategoryOrder as pdfCategoryOrderOf } from '../settings/pdf-order-rules.js';

@@ -1,14 +1,7 @@
 // The summary line under the share form: what the PDF will hold with the current choices.
-import { message } from '../i18n/index.js';
+import { message, plural } from '../i18n/index.js';
 import { hasCoinData, isAbsent, ownerDisplayName } from '../records/index.js';
 import { ownerUncategorizedCount } from './share-selection.js';
-
-// A count with its noun in the interface language's plural form (German without the engine).
-function counted(key, count, values = {}) {
-  const engine = globalThis.QuarnelI18n;
-  if (typeof engine?.tn === 'function') return engine.tn(key, count, values);
-  return message(`${key}.${count === 1 ? 'one' : 'other'}`, { ...values, count });
-}
 
 // Coin data counts whether the find describes the coin itself or links a Coin type.
 export function findHasCoinData(find) {
@@ -18,14 +11,14 @@ export function findHasCoinData(find) {
 function picturesText(images, imageCount) {
   if (!images) return message('share.summaryNoPictures');
   if (imageCount === 'all') return message('share.summaryPicturesAll');
-  return counted('share.summaryPictures', Number(imageCount));
+  return plural('share.summaryPictures', Number(imageCount));
 }
 
 // Empty when no selected find has coin data; the leading space is part of the texts.
 function coinsText(selected, numista) {
   const count = selected.filter(findHasCoinData).length;
   if (!count) return '';
-  return counted('share.summaryCoins', count) + (numista ? message('share.summaryCoinsExported') : '.');
+  return plural('share.summaryCoins', count) + (numista ? message('share.summaryCoinsExported') : '.');
 }
 
 // One or two lines. finds (all finds) is only read when uncategorizedCount is not given: then the
@@ -36,11 +29,11 @@ export function shareSummary({
 } = {}) {
   const pictures = picturesText(images, imageCount);
   const coins = coinsText(selected, numista);
-  if (mode === 'stats') return [counted('share.summaryStats', selected.length, { pictures, coins })];
+  if (mode === 'stats') return [plural('share.summaryStats', selected.length, { pictures, coins })];
   if (!owner) return [message('share.summaryNoOwner')];
   const gpsText = message(gps === 'exact' ? 'share.summaryGpsExact' : 'share.summaryGpsNone');
-  const lines = [counted('share.summaryOwner', selected.length, { owner: ownerDisplayName(owner), gps: gpsText, pictures, coins })];
+  const lines = [plural('share.summaryOwner', selected.length, { owner: ownerDisplayName(owner), gps: gpsText, pictures, coins })];
   const left = uncategorizedCount ?? ownerUncategorizedCount(finds, owner.id);
-  if (left > 0) lines.push(counted('share.summaryUncategorized', left));
+  if (left > 0) lines.push(plural('share.summaryUncategorized', left));
   return lines;
 }
