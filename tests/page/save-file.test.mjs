@@ -80,6 +80,33 @@ describe('saveFile', () => {
     assert.equal(made, false);
   });
 
+  test('a dialog refused for want of the click opens once the data is made, with the later name', async () => {
+    const refused = Object.assign(new Error('Must be handling a user gesture'), { name: 'SecurityError' });
+    const dialog = fakeDialog();
+    const order = [];
+    let first = true;
+    const picker = (options) => {
+      order.push(`dialog ${options.suggestedName}`);
+      if (first) {
+        first = false;
+        return Promise.reject(refused);
+      }
+      return dialog.picker(options);
+    };
+    const saved = await saveFile({
+      suggestedName: 'Quarnel_PDF_2026-12-18.pdf', laterName: () => 'Quarnel_Statistik_Alle_Funde_2026-12-18.pdf',
+      data: () => { order.push('data'); return 'pdf'; },
+    }, { picker });
+    assert.deepEqual(order, ['dialog Quarnel_PDF_2026-12-18.pdf', 'data', 'dialog Quarnel_Statistik_Alle_Funde_2026-12-18.pdf']);
+    assert.equal(saved.size, 3);
+
+    // Cancelled then: nothing written, no error.
+    const cancelled = Object.assign(new Error('aborted'), { name: 'AbortError' });
+    let calls = 0;
+    const thenCancelled = () => (calls++ ? Promise.reject(cancelled) : Promise.reject(refused));
+    assert.equal(await saveFile({ suggestedName: 'a.pdf', laterName: () => 'b.pdf', data: 'x' }, { picker: thenCancelled }), null);
+  });
+
   test('failures are reported', async () => {
     const refused = Object.assign(new Error('not allowed'), { name: 'SecurityError' });
     await assert.rejects(saveFile({ suggestedName: 'x', data: 'x' }, { picker: fakeDialog({ refuse: refused }).picker }), /not allowed/);

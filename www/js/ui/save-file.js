@@ -5,22 +5,38 @@ import { message } from '../i18n/index.js';
 
 const asBlob = (content, type) => (content instanceof Blob ? content : new Blob([content], { type: type || '' }));
 
-// types: the dialog's file types ([{ description, accept: { mime: ['.ext'] } }]); data: a Blob, a
-// text, or a function giving one (or a promise of one), called once a file was chosen.
-// Returns { name, size }, or null when the user cancelled the dialog. Call it synchronously from
-// the click handler: it opens the dialog before its first await.
-export async function saveFile({ suggestedName, types = [], data }, { picker = globalThis.showSaveFilePicker } = {}) {
-  if (typeof picker !== 'function') throw new Error(message('saveFile.unavailable'));
-  const choosing = picker.call(globalThis, { suggestedName, types });
-  let handle;
+// A dialog refused for want of the click (the engine asks for one) can still be opened later.
+const WITHOUT_GESTURE = ['SecurityError', 'NotAllowedError'];
+
+// The chosen file handle, or null when the user cancelled.
+async function choose(picker, options) {
   try {
-    handle = await choosing;
+    return await picker.call(globalThis, options);
   } catch (error) {
     if (error?.name === 'AbortError') return null;
     throw error;
   }
+}
+
+// types: the dialog's file types ([{ description, accept: { mime: ['.ext'] } }]); data: a Blob, a
+// text, or a function giving one (or a promise of one), called once a file was chosen.
+// laterName(): when the dialog could not be opened at the click, it is opened once the data is
+// made, proposing this name. Returns { name, size }, or null when the user cancelled the dialog.
+// Call it synchronously from the click handler: it opens the dialog before its first await.
+export async function saveFile({ suggestedName, types = [], data, laterName = null }, { picker = globalThis.showSaveFilePicker } = {}) {
+  if (typeof picker !== 'function') throw new Error(message('saveFile.unavailable'));
+  let handle;
+  try {
+    handle = await choose(picker, { suggestedName, types });
+    if (handle === null) return null;
+  } catch (error) {
+    if (!laterName || !WITHOUT_GESTURE.includes(error?.name)) throw error;
+    handle = undefined;
+  }
   const mime = Object.keys(types[0]?.accept ?? {})[0];
   const blob = asBlob(typeof data === 'function' ? await data() : data, mime);
+  handle ??= await choose(picker, { suggestedName: laterName(), types });
+  if (handle === null) return null;
   const writable = await handle.createWritable();
   try {
     await writable.write(blob);
