@@ -88,7 +88,6 @@ async function exportPdf(page, folder) {
   const [name] = readdirSync(folder).filter((entry) => entry.endsWith('.pdf'));
   assert.match(name, /^Quarnel_PDF_\d{4}-\d{2}-\d{2}\.pdf$/);
   assert.equal(await page.$eval('#share-create', (button) => button.disabled), false);
-  if (process.env.QUARNEL_KEEP_PDF) execFileSync('cp', [join(folder, name), `${process.env.QUARNEL_KEEP_PDF}-${readdirSync(folder).length}-${Date.now()}.pdf`]);
   return join(folder, name);
 }
 
