@@ -120,6 +120,7 @@ QJsonObject pageConfiguration(const HostSettings &settings)
         {QStringLiteral("productName"), QString::fromLatin1(identity::kProductName)},
         {QStringLiteral("hostVersion"), QString::fromLatin1(identity::kHostVersion)},
         {QStringLiteral("geoportalHost"), settings.geoportalHost},
+        {QStringLiteral("geoportalPort"), settings.geoportalPort},
         {QStringLiteral("websiteUrl"), settings.websiteUrl},
         {QStringLiteral("googleApiBase"), settings.googleApiBase},
         {QStringLiteral("sheetsApiBase"), settings.sheetsApiBase},

@@ -47,6 +47,30 @@ QString clientOverride(const char *variable, const QString &current, bool signIn
     return current;
 }
 
+// A test's geoportal stand-in listens on a port of its own. The port is taken only while the
+// geoportal host is a loopback name, so it can never move requests meant for the real geoportal.
+int geoportalPortOverride(const QString &geoportalHost, QStringList *warnings)
+{
+    const char *variable = "QUARNEL_GEOPORTAL_PORT";
+    const QString value = qEnvironmentVariable(variable).trimmed();
+    if (value.isEmpty())
+        return 0;
+    const auto refuse = [&](const QString &reason) {
+        if (warnings)
+            *warnings << QStringLiteral("%1 ignoriert: %2 (%3).").arg(QString::fromLatin1(variable), reason, value);
+        return 0;
+    };
+    if (!isLoopbackHost(geoportalHost))
+        return refuse(QStringLiteral("nur erlaubt, wenn QUARNEL_GEOPORTAL_HOST eine Loopback-Adresse ist"));
+    bool digitsOnly = value.size() <= 5;
+    for (const QChar c : value)
+        digitsOnly = digitsOnly && c >= u'0' && c <= u'9';
+    const int port = digitsOnly ? value.toInt() : 0;
+    if (port < 1 || port > 65535)
+        return refuse(QStringLiteral("keine Portnummer von 1 bis 65535"));
+    return port;
+}
+
 }  // namespace
 
 bool isLoopbackHost(const QString &host)
@@ -76,6 +100,7 @@ HostSettings HostSettings::fromBuildAndEnvironment(QStringList *warnings)
                                                 signInOnLoopback, warnings);
     settings.geoportalHost =
         loopbackOverride("QUARNEL_GEOPORTAL_HOST", buildValue(build::kGeoportalHost), false, warnings).toLower();
+    settings.geoportalPort = geoportalPortOverride(settings.geoportalHost, warnings);
     settings.vendorBase = QUrl(loopbackOverride("QUARNEL_VENDOR_BASE", buildValue(build::kVendorBase), true, warnings));
     // Trusted for loopback hosts only (see fetchHttp), so it cannot vouch for a real service.
     settings.extraCaFile = qEnvironmentVariable("QUARNEL_TEST_CA");

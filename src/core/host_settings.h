@@ -15,6 +15,7 @@ struct HostSettings
     QUrl authEndpoint;
     QUrl tokenEndpoint;
     QString geoportalHost;  // lower case; the one host hessen_http_get may reach
+    int geoportalPort = 0;  // the port of a loopback stand-in of the geoportal; 0: the default port
     QUrl vendorBase;        // scheme, host and port of the vendor's web host
     QString extraCaFile;    // PEM certificates trusted besides the system's, for loopback hosts only
     QString websiteUrl;     // the project's web site, linked from the about page

@@ -173,3 +173,45 @@ TEST(HostSettings, GoogleApiBasesTakeOnlyLoopbackOverrides)
     }
     unsetAll();
 }
+
+// The geoportal stand-in's port is taken only with a loopback geoportal host and only as a port
+// number; the page receives it as geoportalPort (0: the service's default port).
+TEST(HostSettings, GeoportalPortNeedsALoopbackHost)
+{
+    const struct
+    {
+        const char *host;  // nullptr: not set
+        const char *port;  // nullptr: not set
+        int taken;         // 0: refused or not set
+        bool warned;
+    } cases[] = {
+        {"localhost", "8443", 8443, false}, {"127.0.0.1", " 1 ", 1, false},
+        {"::1", "65535", 65535, false},     {"localhost", nullptr, 0, false},
+        {"localhost", "", 0, false},        {"localhost", "0", 0, true},
+        {"localhost", "65536", 0, true},    {"localhost", "-443", 0, true},
+        {"localhost", "443x", 0, true},     {"localhost", "4 43", 0, true},
+        {"localhost", "1234567", 0, true},  {"geoportal.example.org", "8443", 0, true},
+        {nullptr, "8443", 0, true},
+    };
+    for (const auto &c : cases) {
+        const auto set = [](const char *name, const char *value) {
+            if (value)
+                qputenv(name, value);
+            else
+                qunsetenv(name);
+        };
+        set("QUARNEL_GEOPORTAL_HOST", c.host);
+        set("QUARNEL_GEOPORTAL_PORT", c.port);
+        const std::string label = std::string(c.host ? c.host : "-") + " " + (c.port ? c.port : "-");
+        QStringList warnings;
+        const HostSettings settings = HostSettings::fromBuildAndEnvironment(&warnings);
+        EXPECT_EQ(settings.geoportalPort, c.taken) << label;
+        const QJsonValue configured = pageConfiguration(settings).value(QStringLiteral("geoportalPort"));
+        EXPECT_TRUE(configured.isDouble()) << label;
+        EXPECT_EQ(configured.toInt(), c.taken) << label;
+        EXPECT_EQ(warnings.filter(QStringLiteral("QUARNEL_GEOPORTAL_PORT ignoriert")).size(), c.warned ? 1 : 0)
+            << label << " " << warnings.join(u'|').toStdString();
+    }
+    qunsetenv("QUARNEL_GEOPORTAL_HOST");
+    qunsetenv("QUARNEL_GEOPORTAL_PORT");
+}
