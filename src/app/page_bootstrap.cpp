@@ -116,11 +116,10 @@ QString webChannelLibrary()
 
 QJsonObject pageConfiguration(const HostSettings &settings)
 {
-    return QJsonObject{
+    QJsonObject configuration{
         {QStringLiteral("productName"), QString::fromLatin1(identity::kProductName)},
         {QStringLiteral("hostVersion"), QString::fromLatin1(identity::kHostVersion)},
         {QStringLiteral("geoportalHost"), settings.geoportalHost},
-        {QStringLiteral("geoportalPort"), settings.geoportalPort},
         {QStringLiteral("websiteUrl"), settings.websiteUrl},
         {QStringLiteral("googleApiBase"), settings.googleApiBase},
         {QStringLiteral("sheetsApiBase"), settings.sheetsApiBase},
@@ -134,6 +133,10 @@ QJsonObject pageConfiguration(const HostSettings &settings)
              {QStringLiteral("pdf"), settings.tilesPdf},
          }},
     };
+    // Only a test's stand-in has a port of its own; the real geoportal is reached on the default one.
+    if (settings.geoportalPort > 0)
+        configuration.insert(QStringLiteral("geoportalPort"), settings.geoportalPort);
+    return configuration;
 }
 
 QString bridgeScriptSource(const QJsonObject &configuration)

@@ -175,7 +175,7 @@ TEST(HostSettings, GoogleApiBasesTakeOnlyLoopbackOverrides)
 }
 
 // The geoportal stand-in's port is taken only with a loopback geoportal host and only as a port
-// number; the page receives it as geoportalPort (0: the service's default port).
+// number; the page receives it as geoportalPort, and no such entry for the service's default port.
 TEST(HostSettings, GeoportalPortNeedsALoopbackHost)
 {
     const struct
@@ -207,8 +207,10 @@ TEST(HostSettings, GeoportalPortNeedsALoopbackHost)
         const HostSettings settings = HostSettings::fromBuildAndEnvironment(&warnings);
         EXPECT_EQ(settings.geoportalPort, c.taken) << label;
         const QJsonValue configured = pageConfiguration(settings).value(QStringLiteral("geoportalPort"));
-        EXPECT_TRUE(configured.isDouble()) << label;
-        EXPECT_EQ(configured.toInt(), c.taken) << label;
+        if (c.taken)
+            EXPECT_EQ(configured, QJsonValue(c.taken)) << label;
+        else
+            EXPECT_TRUE(configured.isUndefined()) << label << " the default port is no entry";
         EXPECT_EQ(warnings.filter(QStringLiteral("QUARNEL_GEOPORTAL_PORT ignoriert")).size(), c.warned ? 1 : 0)
             << label << " " << warnings.join(u'|').toStdString();
     }
