@@ -37,6 +37,9 @@ const SAME_WORD = new Set([
   'en:share.gps', 'fr:share.gps', 'es:share.gps', 'it:share.gps', 'pt:share.gps', 'nl:share.gps', 'pl:share.gps', 'ru:share.gps', 'cs:share.gps', 'el:share.gps', 'tr:share.gps', 'ja:share.gps', 'et:share.gps', 'en:pdf.gps', 'es:pdf.gps', 'it:pdf.gps', 'pt:pdf.gps', 'nl:pdf.gps', 'pl:pdf.gps', 'ru:pdf.gps', 'cs:pdf.gps', 'el:pdf.gps', 'tr:pdf.gps', 'ja:pdf.gps', 'et:pdf.gps',
   'en:pdf.material', 'es:pdf.material', 'pt:pdf.material',
   'en:settings.sizeMax', 'en:settings.symbol', 'fr:settings.sizeMax', 'nl:settings.sizeMax', 'cs:settings.sizeMax', 'cs:settings.symbol', 'pl:settings.symbol', 'en:storage.drive', 'fr:storage.drive', 'es:storage.drive', 'it:storage.drive', 'pt:storage.drive', 'nl:storage.drive', 'pl:storage.drive', 'ru:storage.drive', 'cs:storage.drive', 'el:storage.drive', 'tr:storage.drive', 'ja:storage.drive', 'et:storage.drive', 'pl:coin.type', 'cs:coin.type', 'cs:card.category', 'cs:overview.category',
+  'en:sites.httpStatus', 'fr:sites.httpStatus', 'es:sites.httpStatus', 'it:sites.httpStatus', 'pt:sites.httpStatus', 'nl:sites.httpStatus', 'pl:sites.httpStatus', 'ru:sites.httpStatus', 'cs:sites.httpStatus', 'el:sites.httpStatus', 'tr:sites.httpStatus', 'ja:sites.httpStatus', 'et:sites.httpStatus',
+  'en:sites.radiusMeters', 'fr:sites.radiusMeters', 'es:sites.radiusMeters', 'it:sites.radiusMeters', 'pt:sites.radiusMeters', 'nl:sites.radiusMeters', 'pl:sites.radiusMeters', 'cs:sites.radiusMeters', 'el:sites.radiusMeters', 'tr:sites.radiusMeters', 'ja:sites.radiusMeters', 'et:sites.radiusMeters',
+  'nl:sites.fieldCountry', 'nl:sites.filterAll', 'cs:sites.filterCategory',
 ]);
 
 // Words that are the same in English and the other language, while German differs.
@@ -44,7 +47,7 @@ const SAME_AS_ENGLISH = new Set([
   'fr:coin.sourceField', 'fr:coin.type', 'fr:editor.description', 'fr:editor.latitude', 'fr:editor.longitude',
   'fr:editor.pictures', 'fr:map.manualOrtho', 'fr:map.reliefSurface', 'fr:map.reliefTerrain', 'fr:pagination.page',
   'pt:editor.latitude', 'pt:editor.longitude', 'nl:about.helpTitle', 'nl:coin.diameter', 'nl:coin.type',
-  'fr:share.imageCountOption.one', 'fr:share.imageCountOption.other',
+  'fr:share.imageCountOption.one', 'fr:share.imageCountOption.other', 'nl:sites.fieldDistrict',
 ]);
 
 test('the catalogue has the fourteen languages with their labels', () => {
