@@ -24,6 +24,8 @@ if (( with_tests )); then
   packages+=(libxml2-utils)
   # pdfinfo, pdffonts and pdftotext check the PDFs the page writes.
   packages+=(poppler-utils)
+  # img2pdf is the floor the PDF export's page assembly is measured against (bench/share-pdf.sh).
+  packages+=(img2pdf)
 fi
 
 sudo_cmd=()
