@@ -66,6 +66,19 @@ export const PAGE_EVENTS = Object.freeze({
   // After a reconnect the page read the rebuilt working cache again and drew it (drive/); for
   // parts that show Drive data outside the overview, and tests.
   driveUiRefreshed: 'quarnel:drive-ui-refreshed',
+  // Find sites (sites/): site data was saved on a find (detail: fundId), read by the site
+  // management, which makes or refreshes its Site; a Site was deleted (detail: siteId), read by the
+  // lookup card; the chosen Site changed (detail: siteId); Finds were assigned to a Site or
+  // released (detail: siteId, assigned and requested, or removed).
+  siteDataSaved: 'quarnel:site-data-saved',
+  siteDeleted: 'quarnel:site-deleted',
+  siteSelectionChanged: 'quarnel:site-selection-changed',
+  siteAssignmentChanged: 'quarnel:site-assignment-changed',
+  // The find report's wizard: a step was entered (detail: step, siteId), the site management asks
+  // for a step (detail: step) or hands over the chosen Site (detail: siteId).
+  wizardStepEnter: 'quarnel:wizard-step-enter',
+  wizardStep: 'quarnel:wizard-step',
+  wizardSiteSelected: 'quarnel:wizard-site-selected',
   // Sent by the HOST when the user asks to reload (F5, Ctrl+R): the page starts anew in place.
   reloadRequested: 'quarnel:reload-requested',
   // On a status line element, not the window: its text or state changed (ui/status-line.js);
