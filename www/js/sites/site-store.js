@@ -40,11 +40,11 @@ export async function saveFindsTogether(finds) {
 
 // Finds saved one after the other, each with change(find) applied and a new updatedAt; a failing
 // find adds "title: message" to the errors and the others go on.
-export async function saveFindsEach(finds, change) {
+export async function saveFindsEach(finds, change, { save = saveFund } = {}) {
   const errors = [];
   for (const find of finds) {
     try {
-      await saveFund({ ...change(find), updatedAt: nowIso() });
+      await save({ ...change(find), updatedAt: nowIso() });
     } catch (error) {
       errors.push(`${findTitleLabel(find)}: ${error?.message || String(error)}`);
     }
