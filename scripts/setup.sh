@@ -26,6 +26,8 @@ if (( with_tests )); then
   packages+=(poppler-utils)
   # img2pdf is the floor the PDF export's page assembly is measured against (bench/share-pdf.sh).
   packages+=(img2pdf)
+  # zip, unzip and zipinfo check the ZIP archives the page writes and make ones it reads.
+  packages+=(zip unzip)
 fi
 
 sudo_cmd=()
