@@ -10,6 +10,9 @@ import {
 
 // Central headers are handed to the file in pieces of about this size rather than one by one.
 const DIRECTORY_BATCH = 1 << 20;
+// Data in memory up to this size goes to the file together with its local header, one write for
+// the two (each write to a file stream costs a round trip).
+const JOINED_WRITE = 1 << 16;
 
 function concatBytes(parts) {
   const bytes = new Uint8Array(parts.reduce((sum, part) => sum + part.length, 0));
@@ -77,11 +80,17 @@ export function createZipStreamWriter(writable, { thresholds = {}, checksum = cr
       const nameBytes = utf8(name);
       const offset = position;
       await writing(async () => {
-        await write(localHeader({ nameBytes, crc, size }));
+        const header = localHeader({ nameBytes, crc, size });
         if (source instanceof Uint8Array) {
-          await write(source);
+          if (size <= JOINED_WRITE) {
+            await write(concatBytes([header, source]));
+          } else {
+            await write(header);
+            await write(source);
+          }
           return;
         }
+        await write(header);
         let copied = 0;
         await eachChunk(source, async (chunk) => {
           copied += chunk.length;
