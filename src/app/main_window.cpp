@@ -2,6 +2,7 @@
 
 #include "app/guarded_page.h"
 #include "app/page_bootstrap.h"
+#include "app/page_printer.h"
 #include "bridge/host_channel.h"
 #include "core/app_identity.h"
 #include "core/internal_origin.h"
@@ -23,6 +24,7 @@ MainWindow::MainWindow(QWebEngineProfile *profile, Dispatcher &dispatcher, const
     m_page = new GuardedPage(profile, m_view);
     m_view->setPage(m_page);
     connect(m_page, &GuardedPage::folderGranted, this, &MainWindow::folderGranted);
+    new PagePrinter(m_view);  // owned by the view
     setCentralWidget(m_view);
 
     m_host = new HostChannel(
