@@ -16,16 +16,29 @@ export function isValidPosition(lat, lng) {
 
 const isPair = (value) => Array.isArray(value) && Number.isFinite(value[0]) && Number.isFinite(value[1]);
 
+// The index of a ring's last position, where its closing edge starts; -1 when it has none.
+function lastPair(ring) {
+  let index = ring.length - 1;
+  while (index >= 0 && !isPair(ring[index])) index -= 1;
+  return index;
+}
+
 // Even-odd ray test: a point is inside when a ray from it crosses the ring's edges an odd number of
 // times. Points exactly on an edge may fall either way, which the boundary band of the parcel check covers.
 export function ringContains(ring, x, y) {
   if (!Array.isArray(ring)) return false;
-  const points = ring.filter(isPair);
+  // Positions that are not pairs are skipped in place: a copy of the ring per point would cost
+  // more than the test itself when thousands of finds are checked against one parcel.
+  let j = lastPair(ring);
   let inside = false;
-  for (let i = 0, j = points.length - 1; i < points.length; j = i, i += 1) {
-    const [xi, yi] = points[i];
-    const [xj, yj] = points[j];
+  for (let i = 0; i < ring.length; i += 1) {
+    if (!isPair(ring[i])) continue;
+    const xi = ring[i][0];
+    const yi = ring[i][1];
+    const xj = ring[j][0];
+    const yj = ring[j][1];
     if (yi > y !== yj > y && x < ((xj - xi) * (y - yi)) / (yj - yi) + xi) inside = !inside;
+    j = i;
   }
   return inside;
 }
@@ -69,13 +82,44 @@ function ringsOf(geometry) {
   return null;
 }
 
-// Distance from the origin to the segment a–b, the closest point clamped to the segment.
-function segmentDistance(ax, ay, bx, by) {
+// The smallest longitude/latitude box around every ring of a Polygon or MultiPolygon, or null.
+export function boundsOf(geometry) {
+  const rings = ringsOf(geometry);
+  if (!rings) return null;
+  let bounds = null;
+  for (const ring of rings) {
+    if (!Array.isArray(ring)) continue;
+    for (const point of ring) {
+      if (!isPair(point)) continue;
+      const [x, y] = point;
+      if (!bounds) bounds = { minLng: x, minLat: y, maxLng: x, maxLat: y };
+      bounds.minLng = Math.min(bounds.minLng, x);
+      bounds.maxLng = Math.max(bounds.maxLng, x);
+      bounds.minLat = Math.min(bounds.minLat, y);
+      bounds.maxLat = Math.max(bounds.maxLat, y);
+    }
+  }
+  return bounds;
+}
+
+// Metres from a point to the box, in the same local plane as distanceToBoundaryMeters (0 inside):
+// no edge can be nearer, so a point this far outside needs no edge-by-edge measure.
+export function distanceToBoundsMeters(bounds, lat, lng) {
+  const xScale = METERS_PER_DEGREE * Math.cos((lat * Math.PI) / 180);
+  const dx = Math.max(bounds.minLng - lng, 0, lng - bounds.maxLng) * xScale;
+  const dy = Math.max(bounds.minLat - lat, 0, lat - bounds.maxLat) * METERS_PER_DEGREE;
+  return Math.sqrt(dx * dx + dy * dy);
+}
+
+// Squared distance from the origin to the segment a–b, the closest point clamped to the segment.
+function segmentDistanceSquared(ax, ay, bx, by) {
   const dx = bx - ax;
   const dy = by - ay;
   const lengthSquared = dx * dx + dy * dy;
   const t = lengthSquared > 0 ? Math.min(1, Math.max(0, -(ax * dx + ay * dy) / lengthSquared)) : 0;
-  return Math.hypot(ax + t * dx, ay + t * dy);
+  const px = ax + t * dx;
+  const py = ay + t * dy;
+  return px * px + py * py;
 }
 
 // Metres from a point to the nearest edge of any ring (holes included) of a Polygon or
@@ -85,14 +129,20 @@ export function distanceToBoundaryMeters(geometry, lat, lng) {
   const rings = ringsOf(geometry);
   if (!rings) return null;
   const xScale = METERS_PER_DEGREE * Math.cos((lat * Math.PI) / 180);
-  const local = ([x, y]) => [(x - lng) * xScale, (y - lat) * METERS_PER_DEGREE];
   let nearest = Infinity;
   for (const ring of rings) {
-    const points = Array.isArray(ring) ? ring.filter(isPair).map(local) : [];
+    if (!Array.isArray(ring)) continue;
     // Closing edge included: a ring that does not repeat its first position is still closed.
-    for (let i = 0, j = points.length - 1; i < points.length; j = i, i += 1) {
-      nearest = Math.min(nearest, segmentDistance(...points[j], ...points[i]));
+    // Positions are made local as they are met, without a copy of the ring per point.
+    let j = lastPair(ring);
+    for (let i = 0; i < ring.length; i += 1) {
+      if (!isPair(ring[i])) continue;
+      nearest = Math.min(nearest, segmentDistanceSquared(
+        (ring[j][0] - lng) * xScale, (ring[j][1] - lat) * METERS_PER_DEGREE,
+        (ring[i][0] - lng) * xScale, (ring[i][1] - lat) * METERS_PER_DEGREE,
+      ));
+      j = i;
     }
   }
-  return Number.isFinite(nearest) ? nearest : null;
+  return Number.isFinite(nearest) ? Math.sqrt(nearest) : null;
 }

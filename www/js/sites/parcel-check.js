@@ -1,7 +1,7 @@
 // The official parcel check of a Site: finding the Site's parcel among the geoportal's features
 // and classifying every find against the parcel outline. Pure; the caller asks the geoportal.
 import { message } from '../i18n/index.js';
-import { distanceToBoundaryMeters, geometryContains } from './geometry.js';
+import { boundsOf, distanceToBoundaryMeters, distanceToBoundsMeters, geometryContains } from './geometry.js';
 import { positionOf } from './assignment-filters.js';
 import { siteKey } from './site-catalog.js';
 
@@ -23,13 +23,18 @@ export function chooseParcelFeature(features, site) {
 }
 
 // Every find against the parcel outline: near an edge it is "boundary" whichever side it is on.
+// All finds are checked and most lie far from the parcel: those well outside its box are outside
+// without measuring every edge.
 export function classifyFinds(finds, geometry) {
   const results = new Map();
   const counts = { inside: 0, boundary: 0, outside: 0, noGps: 0 };
+  const bounds = boundsOf(geometry);
   for (const find of finds) {
     const position = positionOf(find);
     let result = 'noGps';
-    if (position) {
+    if (position && bounds && distanceToBoundsMeters(bounds, position.lat, position.lng) > BOUNDARY_METERS + ROUNDING_METERS) {
+      result = 'outside';
+    } else if (position) {
       const distance = distanceToBoundaryMeters(geometry, position.lat, position.lng);
       if (distance !== null && distance <= BOUNDARY_METERS + ROUNDING_METERS) result = 'boundary';
       else result = geometryContains(geometry, position.lng, position.lat) ? 'inside' : 'outside';
