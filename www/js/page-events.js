@@ -79,6 +79,9 @@ export const PAGE_EVENTS = Object.freeze({
   wizardStepEnter: 'quarnel:wizard-step-enter',
   wizardStep: 'quarnel:wizard-step',
   wizardSiteSelected: 'quarnel:wizard-site-selected',
+  // The timeline's document in the device folder was saved or restored (detail: action); sent by
+  // history/history-store.js, read by the timeline and its print view.
+  historyChanged: 'quarnel:history-changed',
   // Sent by the HOST when the user asks to reload (F5, Ctrl+R): the page starts anew in place.
   reloadRequested: 'quarnel:reload-requested',
   // On a status line element, not the window: its text or state changed (ui/status-line.js);
