@@ -4,6 +4,7 @@ import * as about from './about/index.js';
 import * as drive from './drive/index.js';
 import * as editor from './editor/index.js';
 import * as folder from './folder/index.js';
+import * as history from './history/index.js';
 import { installExternalLinks } from './host/index.js';
 import { message, pageI18n, startPageTranslation } from './i18n/index.js';
 import * as maps from './maps/index.js';
@@ -29,6 +30,7 @@ import * as walkview from './walkview/index.js';
 const FEATURES = [
   ['Übersicht', overview], ['Editor', editor], ['Karte', maps], ['Optionen', settings], ['Info', about], ['Geräteordner', folder],
   ['Google Drive', drive], ['Fundgänge', walks], ['Fundgang-Ansicht', walkview], ['PDF-Export', share], ['Fundstellen', sites],
+  ['Zeitleiste', history],
 ];
 
 let translator = null;
