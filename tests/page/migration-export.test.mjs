@@ -160,6 +160,48 @@ describe('migration archive', () => {
     });
   }
 
+  // Google Drive as the data store: index entries without bytes, each picture fetched when its
+  // turn comes, the timeline empty.
+  function driveSet(fetch) {
+    const index = [{ id: 'p1', fundId: 'f0', file: 'p1.jpg', size: 3000, mimeType: 'image/jpeg' }, { id: 'p2', fundId: 'f1', file: 'p2.jpg', size: 3000 }];
+    return {
+      ...dataSet(), driveMaster: () => true, history: async () => ({ format: 'quarnel-history', version: 1, events: [], settings: { research: {} }, updatedAt: null }),
+      findImages: async () => index, coinImages: async () => [{ id: 'c1', coinTypeId: 'numista:1', file: 'c1.jpg', size: 700 }], pictureBytes: fetch,
+    };
+  }
+
+  test('Drive as the data store: pictures fetched one by one just before each is written', async () => {
+    const handle = memoryHandle();
+    const fetches = [];
+    const { result } = await run(driveSet(async (kind, entry) => {
+      fetches.push([kind, entry.file, handle.file().size]);
+      return entry.file === 'c1.jpg' ? jpeg(5, 700) : jpeg(entry.file === 'p1.jpg' ? 3 : 4);
+    }), handle);
+    assert.deepEqual(result.missing, []);
+    assert.deepEqual(fetches.map(([kind, file]) => [kind, file]), [['fund', 'p1.jpg'], ['fund', 'p2.jpg'], ['coin', 'c1.jpg']]);
+    // Each fetch comes after the entry before it was written.
+    assert.ok(fetches[0][2] < fetches[1][2] && fetches[1][2] < fetches[2][2]);
+    const file = handle.file();
+    const index = await indexZip(file);
+    const picture = await readZipEntry(file, index.get('Quarnel/fund-images/p2.jpg'));
+    assert.deepEqual(new Uint8Array(await picture.arrayBuffer()), new Uint8Array(await jpeg(4).arrayBuffer()));
+    const revision = await readZipJson(file, index, 'Quarnel/data/revision.json');
+    assert.deepEqual([revision.master, revision.sourceMaster], ['google-drive', 'google-sheets']);
+  });
+
+  const driveFailures = [
+    ['the fetch failing', async () => { throw new Error('HTTP 404'); }],
+    ['no bytes', async () => new Blob([])],
+    ['fewer bytes than the index names', async (kind, entry) => jpeg(3, entry.size - 1)],
+  ];
+  for (const [name, fetch] of driveFailures) {
+    test(`Drive as the data store, ${name}: the export ends naming the picture`, async () => {
+      const handle = memoryHandle();
+      await assert.rejects(run(driveSet(fetch), handle), { message: germanWith('migration.pictureMissing', { file: 'p1.jpg' }) });
+      assert.equal(handle.state, 'aborted');
+    });
+  }
+
   test('compact pieces join to the document\'s JSON', () => {
     const document = { format: 'x', list: [{ a: 1 }, null, 'zwei', [3]], empty: [], counts: { n: 4 }, gone: undefined };
     for (const size of [1, 5, 1 << 20]) {

@@ -8,6 +8,7 @@ import * as history from './history/index.js';
 import { installExternalLinks } from './host/index.js';
 import { message, pageI18n, startPageTranslation } from './i18n/index.js';
 import * as maps from './maps/index.js';
+import * as migration from './migration/index.js';
 import * as overview from './overview/index.js';
 import { PAGE_EVENTS, START_MARKS } from './page-events.js';
 import { useInterfaceFont } from './pdf/interface-font.js';
@@ -31,6 +32,7 @@ const FEATURES = [
   ['Übersicht', overview], ['Editor', editor], ['Karte', maps], ['Optionen', settings], ['Info', about], ['Geräteordner', folder],
   ['Google Drive', drive], ['Fundgänge', walks], ['Fundgang-Ansicht', walkview], ['PDF-Export', share], ['Fundstellen', sites],
   ['Zeitleiste', history],
+  ['ZIP-Migration', migration],
 ];
 
 let translator = null;

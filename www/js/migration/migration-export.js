@@ -3,6 +3,7 @@
 // click that asked for it, so it opens before anything is awaited; the data is read afterwards.
 import { message, plural } from '../i18n/index.js';
 import { createZipStreamWriter } from '../formats/zip-stream.js';
+import { logText } from '../records/index.js';
 import {
   dataManifestDocument, fundBatchDocument, fundBatchEntryName, fundManifestDocument, imageEntry, imageEntryName,
   imageManifestDocument, listDocument, migrationDescriptor, migrationEntryNames, migrationFileCount, migrationFileName,
@@ -43,23 +44,26 @@ export function* compactJsonPieces(document, pieceSize = 1 << 20) {
 }
 
 // A picture is exported only with data to write.
-const hasData = (record) => record?.blob instanceof Blob && record.blob.size > 0;
+const hasData = (blob) => blob instanceof Blob && blob.size > 0;
 
 // Splits the picture records into those with data (as { kind, entry, blob }) and the file names
-// of those without.
-export function checkPictures(records, kind) {
+// of those without. fetched: the bytes are fetched just before each is written (blob null), so
+// every record counts as present.
+export function checkPictures(records, kind, { fetched = false } = {}) {
   const present = [];
   const missing = [];
   for (const record of records ?? []) {
     const entry = imageEntry(record, kind);
-    if (hasData(record)) present.push({ kind, entry, blob: record.blob });
+    if (fetched) present.push({ kind, entry, blob: null });
+    else if (hasData(record.blob)) present.push({ kind, entry, blob: record.blob });
     else missing.push(entry.file);
   }
   return { present, missing };
 }
 
-// The archive's entries in the order written: [name, data] with data a Blob. Pictures stay the
-// Blobs the store handed out; nothing is copied into one buffer.
+// The archive's entries in the order written: { name, data, picture } with data a Blob (null for
+// a picture fetched when it is written) and picture { kind, entry } for the pictures. Pictures stay
+// the Blobs the store handed out; nothing is copied into one buffer.
 export function archiveEntries({
   createdAt, now, finds, coinTypes, categories, owners, settings, syncState, snapshot, history, fundPictures, coinPictures,
   driveMaster,
@@ -74,7 +78,7 @@ export function archiveEntries({
   };
   const fileCount = migrationFileCount({ batches, fundImages: fundPictures, coinImages: coinPictures });
   const names = migrationEntryNames;
-  return [
+  const documents = [
     [names.descriptor, compact(migrationDescriptor({ createdAt, fileCount, fundImages: fundPictures, coinImages: coinPictures }))],
     [names.history, compact(history)],
     [names.categories, compact(listDocument('quarnel-categories', categories, createdAt))],
@@ -91,7 +95,10 @@ export function archiveEntries({
       createdAt, fundImages: fundPictures.map(({ entry }) => entry), coinImages: coinPictures.map(({ entry }) => entry),
     }))],
     ...batches.map(({ file, items }) => [fundBatchEntryName(file), compact(fundBatchDocument(items, { file, updatedAt: createdAt }))]),
-    ...[...fundPictures, ...coinPictures].map(({ kind, entry, blob }) => [imageEntryName(kind, entry.file), blob, entry.file]),
+  ];
+  return [
+    ...documents.map(([name, data]) => ({ name, data, picture: null })),
+    ...[...fundPictures, ...coinPictures].map(({ kind, entry, blob }) => ({ name: imageEntryName(kind, entry.file), data: blob, picture: { kind, entry } })),
   ];
 }
 
@@ -112,7 +119,9 @@ export async function chooseTarget(picker = globalThis.showSaveFilePicker, now =
   }
 }
 
-// Reads everything the archive holds. io: the store reads (see pageIo in index.js).
+// Reads everything the archive holds. io: the store reads (see index.js); pictureBytes(kind,
+// entry), when given, fetches a picture just before it is written and the picture lists are
+// index entries without bytes.
 async function readDataSet(io) {
   const [finds, coinTypes, categories, settings, owners, syncState, snapshot] = await Promise.all([
     io.finds(), io.coinTypes(), io.categories(), io.settings(), io.owners(), io.syncState(), io.walkSnapshot(),
@@ -120,6 +129,22 @@ async function readDataSet(io) {
   const [findImages, coinImages] = await Promise.all([io.findImages(), io.coinImages()]);
   const history = await io.history();
   return { finds, coinTypes, categories, settings, owners, syncState, snapshot, findImages, coinImages, history };
+}
+
+// A picture's bytes: those read before, or fetched now (one picture in memory at a time). A
+// picture whose bytes cannot be had, or not as many as its entry names, ends the export.
+async function pictureData(io, { kind, entry }, blob) {
+  if (blob) return blob;
+  let fetched = null;
+  try {
+    fetched = await io.pictureBytes(kind, entry);
+  } catch (error) {
+    console.warn('Quarnel ZIP-Migration: Bild nicht lesbar:', entry.file, logText(error));
+  }
+  if (!hasData(fetched) || (entry.size > 0 && fetched.size !== entry.size)) {
+    throw new Error(message('migration.pictureMissing', { file: entry.file }));
+  }
+  return fetched;
 }
 
 // Writes the archive into the chosen file. handle: the save dialog's file handle; io: the store
@@ -130,23 +155,21 @@ export async function writeMigration(handle, { io, onStatus, now = () => new Dat
   const writable = await handle.createWritable();
   try {
     const data = await readDataSet(io);
-    const fund = checkPictures(data.findImages, 'fund');
-    const coin = checkPictures(data.coinImages, 'coin');
+    const fetched = typeof io.pictureBytes === 'function';
+    const fund = checkPictures(data.findImages, 'fund', { fetched });
+    const coin = checkPictures(data.coinImages, 'coin', { fetched });
     const started = now();
     const entries = archiveEntries({
       ...data, createdAt: started.toISOString(), now: started.getTime(), fundPictures: fund.present, coinPictures: coin.present,
       driveMaster: io.driveMaster(),
     });
     const zip = createZipStreamWriter(writable);
-    for (const [index, [name, blob, pictureFile]] of entries.entries()) {
-      try {
-        await zip.add(name, blob);
-      } catch (error) {
+    for (const [index, { name, data: entryData, picture }] of entries.entries()) {
+      await zip.add(name, picture ? await pictureData(io, picture, entryData) : entryData).catch((error) => {
         // The picture's file went away or changed while it was being written.
         const unreadable = READ_FAILURES.includes(error?.name) || error?.message === message('zip.checkFailed', { name });
-        if (pictureFile !== undefined && unreadable) throw new Error(message('migration.pictureMissing', { file: pictureFile }));
-        throw error;
-      }
+        throw picture && unreadable ? new Error(message('migration.pictureMissing', { file: picture.entry.file })) : error;
+      });
       onStatus(message('migration.progress', { done: index + 1, total: entries.length }), 'neutral');
     }
     const written = await zip.finish();
