@@ -196,7 +196,24 @@ async function seed(page, count) {
 }
 
 // The export view set to the own statistics with every picture, finds up to the given day.
+// The host hands out the save dialog's file without write permission ('prompt'), and asking for it
+// needs a fresh click: an export longer than a few seconds fails at the write with "User
+// activation is required". Until the page asks while the click still counts, the bench's dialog
+// opens the file for writing at once and hands that on.
+async function writeAtPick(page) {
+  await page.evaluate(() => {
+    if (globalThis.benchPick) return;
+    globalThis.benchPick = globalThis.showSaveFilePicker;
+    globalThis.showSaveFilePicker = async function pickAndOpen(options) {
+      const handle = await globalThis.benchPick.call(globalThis, options);
+      const writable = await handle.createWritable();
+      return { name: handle.name, kind: handle.kind, createWritable: async () => writable, getFile: () => handle.getFile() };
+    };
+  });
+}
+
 async function chooseExport(page, lastDay) {
+  await writeAtPick(page);
   const shown = await page.$eval('#view-share', (view) => !view.hidden);
   if (!shown) {
     await page.click('#more-button');
