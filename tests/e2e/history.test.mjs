@@ -1,7 +1,8 @@
 // The historical timeline in the real program: finds placed on their years with the research
 // question per year, copying and the share fallback through the clipboard, an answer saved to the
 // device folder's history.json that survives a restart, and the print view written as a PDF
-// through the host's print seam, with markup in an answer coming out as literal text.
+// through the host's print seam, with markup in an answer coming out as literal text; with Google
+// Drive as the data store only a note.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
@@ -226,7 +227,9 @@ describe('historical timeline', () => {
       assert.ok(text.includes(expected), `${expected} in:\n${text}`);
     }
     // Only the print view is printed, not the timeline or the navigation behind it.
-    assert.ok(!text.includes('Verborgenes Ereignis') && !text.includes('Frage kopieren') && !text.includes('Als PDF speichern'), text);
+    for (const absent of ['Verborgenes Ereignis', 'die Antwort fügst du selbst ein', 'Fundgänge', 'Als PDF speichern']) {
+      assert.ok(!text.includes(absent), `${absent} in:\n${text}`);
+    }
 
     await press(page, '#history-print-back');
     assert.equal(await page.$('#history-print'), null);
@@ -258,5 +261,20 @@ describe('historical timeline', () => {
     assert.equal(await page.$eval('#history-status', (line) => line.textContent),
       'Zeitleiste konnte nicht geladen werden: Geschichtsdatei und Sicherung sind ungültig.');
     assert.equal(await page.$eval('#history-timeline', (timeline) => timeline.childElementCount), 0);
+  });
+
+  test('with Google Drive as the data store only the note that the device folder is needed', async () => {
+    await host.page.evaluate(() => localStorage.setItem('quarnel.storageMaster', 'drive'));
+    await host.stop();
+    await start();
+    const { page } = host;
+    await page.click('#more-button');
+    await page.click('.more-menu [data-nav-view="history"]');
+    await waitFor(() => page.$eval('#history-status', (line) => line.textContent !== ''), 'the note');
+    assert.deepEqual(await page.$eval('#view-history', (view) => ({
+      status: view.querySelector('#history-status').textContent,
+      controls: view.querySelector('#history-body').hidden,
+      timeline: view.querySelector('#history-timeline').childElementCount,
+    })), { status: 'Die Geschichtszeitleiste benötigt den lokalen Gerätespeicher.', controls: true, timeline: 0 });
   });
 });
