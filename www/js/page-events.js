@@ -82,6 +82,9 @@ export const PAGE_EVENTS = Object.freeze({
   // The timeline's document in the device folder was saved or restored (detail: action); sent by
   // history/history-store.js, read by the timeline and its print view.
   historyChanged: 'quarnel:history-changed',
+  // The custom find field definitions were saved (added, changed, hidden, shown or deleted); sent
+  // by the settings section, read by the overview, which draws the field lines of its cards again.
+  customFieldsChanged: 'quarnel:custom-fields-changed',
   // Sent by the HOST when the user asks to reload (F5, Ctrl+R): the page starts anew in place.
   reloadRequested: 'quarnel:reload-requested',
   // On a status line element, not the window: its text or state changed (ui/status-line.js);

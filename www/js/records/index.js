@@ -1,7 +1,8 @@
 // The ground floor: what a find, a category, an Owner, a Coin type and a picture are, and the
 // rules every part of the page shares about them: dating, coin data and its field table, the
 // historical periods of coins, precious metal, camera names, the find filter, coordinates, web
-// addresses, the log text of an error, and Walks with their track points and day groups.
+// addresses, the log text of an error, Walks with their track points and day groups, and the
+// user's own find fields.
 // Pure: it imports only i18n/; no store, no page, no host.
 export * from './records.js';
 export * from './dating.js';
@@ -15,3 +16,4 @@ export * from './coin-fields.js';
 export * from './coin-periods.js';
 export * from './error-text.js';
 export * from './walks.js';
+export * from './custom-fields.js';
