@@ -107,6 +107,24 @@ describe('saveFile', () => {
     assert.equal(await saveFile({ suggestedName: 'a.pdf', laterName: () => 'b.pdf', data: 'x' }, { picker: thenCancelled }), null);
   });
 
+  test('the file is opened for writing at the pick, before the data is made; data that fails aborts it', async () => {
+    const dialog = fakeDialog();
+    const order = [];
+    const open = dialog.picker;
+    const picker = async (options) => {
+      const handle = await open(options);
+      const createWritable = handle.createWritable.bind(handle);
+      return Object.assign(Object.create(handle), { name: handle.name, getFile: handle.getFile, createWritable: async () => { order.push('open'); return createWritable(); } });
+    };
+    await saveFile({ suggestedName: 'x.pdf', data: () => { order.push('data'); return 'pdf'; } }, { picker });
+    assert.deepEqual(order, ['open', 'data']);
+
+    const failing = fakeDialog();
+    await assert.rejects(saveFile({ suggestedName: 'x.pdf', data: async () => { throw new Error('Bild unlesbar'); } }, { picker: failing.picker }), /Bild unlesbar/);
+    assert.equal(failing.disk.aborted, true);
+    assert.equal(failing.disk.bytes, null);
+  });
+
   test('failures are reported', async () => {
     const refused = Object.assign(new Error('not allowed'), { name: 'SecurityError' });
     await assert.rejects(saveFile({ suggestedName: 'x', data: 'x' }, { picker: fakeDialog({ refuse: refused }).picker }), /not allowed/);

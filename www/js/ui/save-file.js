@@ -33,18 +33,25 @@ export async function saveFile({ suggestedName, types = [], data, laterName = nu
     if (!laterName || !WITHOUT_GESTURE.includes(error?.name)) throw error;
     handle = undefined;
   }
-  const mime = Object.keys(types[0]?.accept ?? {})[0];
-  const blob = asBlob(typeof data === 'function' ? await data() : data, mime);
-  handle ??= await choose(picker, { suggestedName: laterName(), types });
-  if (handle === null) return null;
-  const writable = await handle.createWritable();
+  // The file is opened for writing as soon as it is chosen: the engine asks for the write
+  // permission with the user's pick, which is gone once a long export has made its data.
+  let writable = handle ? await handle.createWritable() : null;
+  let blob;
   try {
+    const mime = Object.keys(types[0]?.accept ?? {})[0];
+    blob = asBlob(typeof data === 'function' ? await data() : data, mime);
+    if (!handle) {
+      handle = await choose(picker, { suggestedName: laterName(), types });
+      if (handle === null) return null;
+      writable = await handle.createWritable();
+    }
     await writable.write(blob);
     await writable.close();
   } catch (error) {
+    // Nothing half-written stays under the chosen name.
     try {
-      await writable.abort?.();
-    } catch { /* the write's own error is the one to report */ }
+      await writable?.abort?.();
+    } catch { /* the first error is the one to report */ }
     throw error;
   }
   // What reached the disk is checked, not assumed.
