@@ -1,0 +1,296 @@
+// The migration archive made through the Backup view's button in the real program: a home with
+// 201 finds, pictures of finds and a Coin type, categories, Owners, settings with a Numista key,
+// a walk with its accepted and raw track and a timeline answer. The saved ZIP is checked with
+// unzip, zipinfo and Python's zipfile; its pictures against the device folder's files. A
+// cancelled dialog writes and says nothing; a picture whose file was deleted is left out and
+// named, the archive still whole. With Google Drive as the data store the pictures come from
+// Drive, and one Drive cannot hand out ends the export with nothing of the archive in the file.
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { existsSync, readdirSync, readFileSync, rmSync, statSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import { startGoogleStandIn } from '../fakes/google-stand-in.mjs';
+import { launchWithDriveMaster } from '../support/drive-steps.mjs';
+import { launchHost, makeHome, removeHome } from '../support/host-launcher.mjs';
+import { press } from '../support/page-actions.mjs';
+import { waitFor } from '../support/wait.mjs';
+
+const FINDS = 203;
+const NUMISTA_KEY = 'NUMISTA-SECRET-4711';
+const T0 = Date.UTC(2026, 4, 2, 8);
+
+async function seed(page, { finds, pictures, key }) {
+  await page.evaluate(async (count, pictureCount, numistaKey, t0) => {
+    const store = await import('/js/store/index.js');
+    const jpeg = async (hue) => {
+      const canvas = document.createElement('canvas');
+      canvas.width = 320;
+      canvas.height = 240;
+      const context = canvas.getContext('2d');
+      context.fillStyle = `hsl(${hue}, 60%, 50%)`;
+      context.fillRect(0, 0, 320, 240);
+      context.fillStyle = '#fff';
+      context.fillText(`Bild ${hue}`, 20, 20);
+      return new Promise((done) => canvas.toBlob(done, 'image/jpeg', 0.9));
+    };
+    await store.saveCategory({ id: 'cat-buckles', name: 'Schnallen' });
+    await store.saveOwner({ id: 'owner-a', name: 'Hof Müller' });
+    await store.saveSettings({ ...(await store.getSettings()), numistaApiKey: numistaKey });
+    await store.saveCoinType({ id: 'numista:77', sourceKey: 'numista:77', title: '1 Kreuzer', years: '1780' });
+    await store.saveFunds(Array.from({ length: count }, (_, i) => ({
+      id: `find-${String(i).padStart(4, '0')}`, title: `Fund ${i}`, categoryId: 'cat-buckles', ownerId: 'owner-a', fundDate: '2024-05-01',
+      ...(i === 0 ? { coinTypeId: 'numista:77' } : {}),
+    })));
+    for (let i = 0; i < pictureCount; i += 1) {
+      await store.saveImage({ id: `pic-${i}`, fundId: `find-000${i}`, blob: await jpeg(i * 70), order: 0, filename: `pic-${i}.jpg`, mimeType: 'image/jpeg' });
+    }
+    await store.saveCoinImage({ id: 'coin-front', coinTypeId: 'numista:77', role: 'obverse', blob: await jpeg(200), mimeType: 'image/jpeg' });
+    // A walk with its accepted track, and the raw track in the archive.
+    const walk = {
+      id: 'walk-1', startedAt: '2026-05-02T08:00:00Z', endedAt: '2026-05-02T11:00:00Z', ownerId: null, trackingEnabled: true,
+      startLatitude: 50.1, startLongitude: 8.6, endLatitude: 50.2, endLongitude: 8.7, importedCount: 0, source: 'android', trimStartSec: 0, trimEndSec: 0,
+    };
+    const points = (n) => Array.from({ length: n }, (_, i) => ({
+      id: `walk-1:${String(i).padStart(6, '0')}`, fundgangId: 'walk-1', sequence: i, time: t0 + i * 1000, latitude: 50.1 + i * 1e-4, longitude: 8.6, accuracy: 4, altitude: null,
+    }));
+    await globalThis.QuarnelFundgaenge.saveFundgang(walk, points(5));
+    await (await import('/js/walks/track-archive.js')).restoreRawTracks(points(9));
+    await (await import('/js/history/history-store.js')).saveResearch(1780, { prompt: 'Was geschah 1780?', answer: 'Maria Theresia starb.' });
+  }, finds, pictures, key, T0);
+}
+
+async function openBackup(page) {
+  await press(page, '.app-nav [data-nav-view="backup"]');
+  await waitFor(() => page.$eval('#view-backup', (view) => !view.hidden), 'the Backup view');
+}
+
+const statusOf = (page) => page.$eval('#migration-status', (line) => ({ text: line.textContent, state: line.dataset.state ?? '' }));
+
+// Presses the button and waits for the end: the button usable again.
+async function exportArchive(page) {
+  await page.evaluate(() => {
+    const button = document.getElementById('migration-create');
+    window.migrationButton = [];
+    new MutationObserver(() => window.migrationButton.push(button.disabled)).observe(button, { attributes: true, attributeFilter: ['disabled'] });
+  });
+  await press(page, '#migration-create');
+  await waitFor(() => page.evaluate(() => window.migrationButton.length >= 2 && !document.getElementById('migration-create').disabled), 'the export', 180_000);
+  return statusOf(page);
+}
+
+const archiveName = () => `Quarnel-Migration-${new Date().toISOString().slice(0, 10)}.zip`;
+const tool = (name, args) => execFileSync(name, args, { encoding: 'utf8', maxBuffer: 64 << 20 });
+
+// Python's zipfile on the archive: testzip, then every entry's name and the JSON documents.
+function pythonRead(file) {
+  const script = [
+    'import json, sys, zipfile',
+    'z = zipfile.ZipFile(sys.argv[1])',
+    'assert z.testzip() is None',
+    'names = z.namelist()',
+    'assert all(i.compress_type == 0 and i.flag_bits & 0x800 for i in z.infolist())',
+    'docs = {n: json.loads(z.read(n)) for n in names if n.endswith(".json")}',
+    'print(json.dumps({"names": names, "docs": docs}))',
+  ].join('\n');
+  return JSON.parse(tool('python3', ['-c', script, file]));
+}
+
+function pythonEntry(file, name) {
+  return execFileSync('python3', ['-c', 'import sys, zipfile; sys.stdout.buffer.write(zipfile.ZipFile(sys.argv[1]).read(sys.argv[2]))', file, name], { maxBuffer: 64 << 20 });
+}
+
+describe('migration archive through the Backup view', () => {
+  let host;
+  let home;
+  before(async () => {
+    home = makeHome();
+    host = await launchHost({ home });
+    await seed(host.page, { finds: FINDS, pictures: 3, key: NUMISTA_KEY });
+    await openBackup(host.page);
+  });
+  after(async () => {
+    await host?.stop();
+    removeHome(home);
+  });
+
+  test('the card sits at the end of the Backup view, without a restore button', async () => {
+    const card = await host.page.$eval('#view-backup', (view) => ({
+      last: view.lastElementChild?.id, title: view.querySelector('#migration-card h3')?.textContent,
+      button: document.getElementById('migration-create').textContent, live: document.getElementById('migration-status').getAttribute('aria-live'),
+      buttons: view.querySelectorAll('#migration-card button').length,
+    }));
+    assert.deepEqual(card, { last: 'migration-card', title: 'ZIP-Migration Android/Windows', button: 'ZIP-Migration erstellen', live: 'polite', buttons: 1 });
+  });
+
+  test('every record, the walk, the timeline and every picture, in a valid archive', async () => {
+    const { page, folderPath } = host;
+    assert.deepEqual(await exportArchive(page), { text: 'ZIP-Migration erfolgreich erstellt.', state: 'ok' });
+    const file = join(folderPath, archiveName());
+    assert.ok(existsSync(file), `${archiveName()} in ${readdirSync(folderPath)}`);
+    assert.match(tool('unzip', ['-t', file]), /No errors detected/);
+    const info = tool('zipinfo', [file]);
+    const { names, docs } = pythonRead(file);
+    assert.match(info, new RegExp(`${names.length} files`));
+
+    assert.deepEqual(names.slice(0, 11), [
+      'migration-manifest.json', 'Quarnel/data/history.json', 'Quarnel/data/categories.json', 'Quarnel/data/owners.json',
+      'Quarnel/data/coin-types.json', 'Quarnel/data/settings.json', 'Quarnel/data/fundgaenge.json',
+      'Quarnel/data/funds-manifest.json', 'Quarnel/data/revision.json', 'Quarnel/data-manifest.json', 'Quarnel/images-manifest.json',
+    ]);
+    const descriptor = docs['migration-manifest.json'];
+    const createdAt = descriptor.createdAt;
+    assert.deepEqual(descriptor, {
+      format: 'quarnel-zip-migration', version: 1, zip64: true, createdAt, fileCount: names.length - 1, fundImages: 3, coinImages: 1, sourceRoot: 'Quarnel',
+    });
+    assert.ok(createdAt.startsWith(archiveName().slice(18, 28)));
+
+    // Two batches of 200 and 3, in store order, named in the manifest.
+    const manifest = docs['Quarnel/data/funds-manifest.json'];
+    assert.deepEqual([manifest.count, manifest.batches.map((batch) => batch.count)], [FINDS, [200, FINDS - 200]]);
+    const batchNames = names.slice(11, 13);
+    assert.deepEqual(batchNames, manifest.batches.map((batch) => `Quarnel/data/funds/${batch.file}`));
+    const ids = batchNames.flatMap((name) => docs[name].items.map((find) => find.id));
+    assert.deepEqual(ids, Array.from({ length: FINDS }, (_, i) => `find-${String(i).padStart(4, '0')}`));
+
+    assert.deepEqual(docs['Quarnel/data/categories.json'].items.filter((item) => item.id === 'cat-buckles').map((item) => item.name), ['Schnallen']);
+    assert.deepEqual(docs['Quarnel/data/owners.json'].items.map((item) => item.name), ['Hof Müller']);
+    assert.deepEqual(docs['Quarnel/data/coin-types.json'].items.map((item) => item.id), ['numista:77']);
+    for (const name of ['Quarnel/data/categories.json', 'Quarnel/data/settings.json', 'Quarnel/data/revision.json', 'Quarnel/data-manifest.json']) {
+      assert.equal(docs[name].createdAt, createdAt, name);
+    }
+    const walks = docs['Quarnel/data/fundgaenge.json'];
+    assert.deepEqual([walks.fundgaenge.map((walk) => walk.id), walks.optimizedTracks.length, walks.rawTracks.length], [['walk-1'], 5, 9]);
+    assert.deepEqual(docs['Quarnel/data-manifest.json'].counts, {
+      funds: FINDS, coinTypes: 1, categories: docs['Quarnel/data/categories.json'].items.length, owners: 1, fundgaenge: 1, trackPoints: 5, rawTrackPoints: 9,
+    });
+    assert.equal(docs['Quarnel/data/revision.json'].fundBatches, 2);
+    assert.equal(docs['Quarnel/data/history.json'].settings.research['1780'].answer, 'Maria Theresia starb.');
+
+    // No Numista key anywhere in the archive.
+    const bytes = readFileSync(file);
+    assert.equal(bytes.indexOf(NUMISTA_KEY), -1);
+    assert.equal(bytes.indexOf('numistaApiKey'), -1);
+
+    // Pictures after the batches, find pictures first, each the device folder's file byte for byte.
+    const images = docs['Quarnel/images-manifest.json'];
+    const pictureNames = [
+      ...images.fundImages.map((entry) => `Quarnel/fund-images/${entry.file}`),
+      ...images.coinImages.map((entry) => `Quarnel/coin-images/${entry.file}`),
+    ];
+    assert.deepEqual(names.slice(13), pictureNames);
+    const folderFiles = ['fund-images', 'coin-images'].flatMap((folder) =>
+      readdirSync(join(folderPath, 'Quarnel', folder)).map((name) => `Quarnel/${folder}/${name}`));
+    assert.deepEqual([...pictureNames].sort(), folderFiles.sort());
+    for (const name of pictureNames) {
+      const entry = pythonEntry(file, name);
+      assert.ok(entry.equals(readFileSync(join(folderPath, name))), name);
+      assert.equal([...images.fundImages, ...images.coinImages].find((image) => name.endsWith(`/${image.file}`)).size, entry.length);
+    }
+  });
+
+  test('a picture deleted from the device folder is left out and named; the archive stays whole', async () => {
+    const { page, folderPath } = host;
+    const file = join(folderPath, archiveName());
+    rmSync(file, { force: true });
+    rmSync(join(folderPath, 'Quarnel', 'fund-images', 'pic-1.jpg'));
+    assert.deepEqual(await exportArchive(page), {
+      text: 'ZIP-Migration erstellt, aber 1 Bild fehlt und ist nicht enthalten: pic-1.jpg', state: 'error',
+    });
+    assert.match(tool('unzip', ['-t', file]), /No errors detected/);
+    const { names, docs } = pythonRead(file);
+    assert.deepEqual(names.filter((name) => name.includes('-images/')), ['Quarnel/fund-images/pic-0.jpg', 'Quarnel/fund-images/pic-2.jpg', `Quarnel/coin-images/${docs['Quarnel/images-manifest.json'].coinImages[0].file}`]);
+    assert.deepEqual(docs['Quarnel/images-manifest.json'].fundImages.map((entry) => entry.file), ['pic-0.jpg', 'pic-2.jpg']);
+    assert.deepEqual([docs['migration-manifest.json'].fundImages, docs['migration-manifest.json'].fileCount], [2, names.length - 1]);
+  });
+});
+
+test('a cancelled save dialog writes nothing and says nothing', async () => {
+  const home = makeHome();
+  const host = await launchHost({ home, env: { QUARNEL_PICK_CANCEL: '1' } });
+  try {
+    await seed(host.page, { finds: 2, pictures: 1, key: NUMISTA_KEY });
+    await openBackup(host.page);
+    await host.page.evaluate(async () => {
+      const { PAGE_EVENTS } = await import('/js/page-events.js');
+      window.migrationStatus = [];
+      document.getElementById('migration-status').addEventListener(PAGE_EVENTS.status, (event) => window.migrationStatus.push(event.detail.text));
+    });
+    assert.deepEqual(await exportArchive(host.page), { text: '', state: '' });
+    assert.deepEqual(await host.page.evaluate(() => window.migrationStatus), []);
+    assert.deepEqual(readdirSync(host.folderPath).filter((name) => name.endsWith('.zip') || name.endsWith('.crswap')), []);
+  } finally {
+    await host.stop();
+    removeHome(home);
+  }
+});
+
+describe('migration archive with Google Drive as the data store', () => {
+  let google;
+  let home;
+  let host;
+  before(async () => {
+    google = await startGoogleStandIn();
+    google.reset();
+    home = makeHome();
+    host = await launchWithDriveMaster(google, home, launchHost);
+    await host.page.evaluate(async () => {
+      const store = await import('/js/store/index.js');
+      const jpeg = async (hue) => {
+        const canvas = document.createElement('canvas');
+        canvas.width = 200;
+        canvas.height = 150;
+        const context = canvas.getContext('2d');
+        context.fillStyle = `hsl(${hue}, 60%, 50%)`;
+        context.fillRect(0, 0, 200, 150);
+        return new Promise((done) => canvas.toBlob(done, 'image/jpeg', 0.9));
+      };
+      await store.saveFunds([{ id: 'd-1', title: 'Denar', categoryId: 'coins', coinTypeId: 'numista:9' }, { id: 'd-2', title: 'Fibel', categoryId: 'other' }]);
+      await store.saveCoinType({ id: 'numista:9', sourceKey: 'numista:9', title: 'Denar', years: '200' });
+      await store.saveImage({ id: 'dpic-1', fundId: 'd-1', blob: await jpeg(10), order: 0, mimeType: 'image/jpeg' });
+      await store.saveImage({ id: 'dpic-2', fundId: 'd-2', blob: await jpeg(120), order: 0, mimeType: 'image/jpeg' });
+      await store.saveCoinImage({ id: 'dcoin', coinTypeId: 'numista:9', role: 'obverse', blob: await jpeg(240), mimeType: 'image/jpeg' });
+    });
+    await openBackup(host.page);
+  });
+  after(async () => {
+    await host?.stop();
+    if (home) removeHome(home);
+    await google?.close();
+  });
+
+  test('pictures from Drive byte for byte, the empty timeline, Drive named as the source', async () => {
+    const { page, folderPath } = host;
+    assert.deepEqual(await exportArchive(page), { text: 'ZIP-Migration erfolgreich erstellt.', state: 'ok' });
+    const file = join(folderPath, archiveName());
+    assert.match(tool('unzip', ['-t', file]), /No errors detected/);
+    const { names, docs } = pythonRead(file);
+    const revision = docs['Quarnel/data/revision.json'];
+    assert.deepEqual([revision.master, revision.sourceMaster], ['google-drive', 'google-sheets']);
+    assert.deepEqual(docs['Quarnel/data/history.json'], { format: 'quarnel-history', version: 1, events: [], settings: { research: {} }, updatedAt: null });
+    const images = docs['Quarnel/images-manifest.json'];
+    assert.deepEqual([images.fundImages.map((entry) => entry.id).sort(), images.coinImages.length], [['dpic-1', 'dpic-2'], 1]);
+    const pictures = names.filter((name) => name.includes('-images/'));
+    assert.equal(pictures.length, 3);
+    for (const name of pictures) {
+      const drive = google.drive.find(name);
+      assert.ok(drive, `${name} in Drive`);
+      assert.ok(pythonEntry(file, name).equals(Buffer.from(google.drive.content(drive.id))), name);
+    }
+    rmSync(file);
+  });
+
+  test('a picture Drive cannot hand out ends the export, nothing of the archive in the file', async () => {
+    const { page, folderPath } = host;
+    const missing = google.drive.find('Quarnel/fund-images/dpic-2.jpg');
+    const fault = google.faults.fail({ op: 'files.download', when: (request) => request.fileId === missing.id }, { error: 404, times: 20 });
+    try {
+      assert.deepEqual(await exportArchive(page), { text: 'Bild fehlt: dpic-2.jpg', state: 'error' });
+    } finally {
+      google.faults.remove(fault);
+    }
+    // The dialog leaves the chosen file empty; nothing of the archive reached it.
+    const left = readdirSync(folderPath).filter((name) => name.endsWith('.zip') || name.endsWith('.crswap'));
+    assert.deepEqual(left.map((name) => [name, statSync(join(folderPath, name)).size]), left.length ? [[archiveName(), 0]] : []);
+  });
+});
