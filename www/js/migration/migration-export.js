@@ -148,8 +148,9 @@ async function pictureData(io, { kind, entry }, blob) {
 }
 
 // Writes the archive into the chosen file. handle: the save dialog's file handle; io: the store
-// reads; onStatus(text, state): the status line. Resolves to { status, missing } once the file is
-// closed and checked; fails (the partial file discarded) otherwise.
+// reads; onStatus(text, state): the status line. Resolves to { written, missing } (the bytes written,
+// the file names of the pictures left out for want of data) once the file is closed and checked;
+// fails (the partial file discarded) otherwise.
 export async function writeMigration(handle, { io, onStatus, now = () => new Date() }) {
   onStatus(message('migration.preparing'), 'neutral');
   const writable = await handle.createWritable();
