@@ -1,9 +1,10 @@
 // The settings view: picture settings and the Numista key, the category and Owner managers (with
-// the places of the custom find fields and the PDF category order between them), the storage
-// section and the header's storage indicator.
+// the custom find fields and the PDF category order between them), the storage section and the
+// header's storage indicator.
 import { onStateChanged, onStateRefreshed, onViewShown } from '../shell/index.js';
 import { applyLabels } from '../ui/index.js';
 import { installCategoryManager, renderCategoryManager } from './category-manager.js';
+import { installCustomFields, renderCustomFields, showCustomFieldsOf } from './custom-fields-section.js';
 import { installOwnerManager, renderOwnerManager } from './owner-manager.js';
 import { copyOlderPdfOrder, installPdfCategoryOrder, renderPdfCategoryOrder } from './pdf-category-order.js';
 import { installSettingsForm, loadSettingsUI, onSettingsSaved, relabelSettingsForm, saveSettingsFromUI } from './settings-form.js';
@@ -30,17 +31,22 @@ export function install() {
   installSettingsForm();
   installCategoryManager();
   installOwnerManager();
+  installCustomFields();
   installPdfCategoryOrder();
   installSymbolPickers(document.getElementById('view-settings'));
   installStorageIndicator();
   onStateRefreshed((state) => {
     renderCategoryManager(state.categories);
     renderOwnerManager(state.owners);
+    showCustomFieldsOf(state.settings);
     renderPdfCategoryOrder(state.categories, state.settings);
   });
   // Settings read again after a change may hold another order.
   onStateChanged((summary) => {
-    if (summary.settings && !summary.all) renderPdfCategoryOrder();
+    if (summary.settings && !summary.all) {
+      showCustomFieldsOf();
+      renderPdfCategoryOrder();
+    }
   });
   onViewShown('settings', () => {
     renderPdfCategoryOrder();
@@ -51,6 +57,7 @@ export function install() {
 export function relabel() {
   label();
   relabelSettingsForm();
+  renderCustomFields();
   renderPdfCategoryOrder();
   updateStorageIndicator();
 }

@@ -1,6 +1,6 @@
-// The settings' markup: the options form, categories, the PDF category order, Owners and the
-// storage section (its storage-mode field is filled by the Google Drive feature, whose box
-// follows it).
+// The settings' markup: the options form, categories, the custom find fields, the PDF category
+// order, Owners and the storage section (its storage-mode field is filled by the Google Drive
+// feature, whose box follows it).
 // Texts in it are the German defaults; the page's translation replaces them.
 
 export const SETTINGS_VIEW = `
@@ -36,7 +36,18 @@ export const SETTINGS_VIEW = `
   </section>
   <section class="settings__section" id="settings-custom-fields" data-i18n-skip>
     <h3 data-label="ui.1f3c46cb0513a6ea"></h3>
-    <p class="view__placeholder" data-label="shell.placeholder"></p>
+    <p class="editor__note" data-label="customFields.note"></p>
+    <p class="editor__note" id="custom-field-empty" data-label="customFields.empty" hidden></p>
+    <ul class="settings__list" id="custom-field-list"></ul>
+    <form class="settings__add" id="custom-field-add" autocomplete="off" novalidate>
+      <input id="custom-field-add-name" data-placeholder="customFields.namePlaceholder">
+      <select id="custom-field-add-type">
+        <option value="text" data-label="customFields.typeText"></option>
+        <option value="select" data-label="customFields.typeSelect"></option>
+      </select>
+      <button type="submit" class="editor__button" id="custom-field-add-button" data-label="customFields.add"></button>
+    </form>
+    <p class="status-line" id="custom-field-status" aria-live="polite"></p>
   </section>
   <section class="settings__section" id="settings-pdf-order" data-i18n-skip>
     <h3 data-label="settings.pdfCategoryOrder"></h3>
