@@ -40,4 +40,30 @@ export function findCameraPicture(find, images) {
   return null;
 }
 
+// Reading a camera name: the two numbers may stand anywhere in the name, "." is the only decimal
+// mark. They must stand alone, not inside a longer run of comma-separated numbers, so a position
+// written with decimal commas ("47,1, 13,2") is refused instead of being read as 47 and 1.
+const VURORO_NAME = /(?<![\d.])(?<!\d, *)(-?\d+(?:\.\d+)?), *(-?\d+(?:\.\d+)?)(?![\d.])(?!, *-?\d).*_(\d{4})(\d{2})(\d{2})_(\d{2})(\d{2})(\d{2})\.(?:jpg|jpeg|png|webp)$/i;
+
+const isLeapYear = (year) => year % 4 === 0 && (year % 100 !== 0 || year % 400 === 0);
+const daysInMonth = (year, month) => (month === 2 && isLeapYear(year) ? 29 : [31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31][month - 1]);
+
+// Position and local camera time from a camera file name, or null when the name does not have
+// that form or names an impossible date, time or position.
+export function parseVuroroFilename(name) {
+  if (typeof name !== 'string') return null;
+  const match = VURORO_NAME.exec(name);
+  if (!match) return null;
+  const [, lat, lng, year, month, day, hours, minutes, seconds] = match;
+  const latitude = Number(lat);
+  const longitude = Number(lng);
+  if (Math.abs(latitude) > 90 || Math.abs(longitude) > 180) return null;
+  const [y, mo, d] = [year, month, day].map(Number);
+  if (mo < 1 || mo > 12 || d < 1 || d > daysInMonth(y, mo)) return null;
+  if (Number(hours) > 23 || Number(minutes) > 59 || Number(seconds) > 59) return null;
+  const date = `${year}-${month}-${day}`;
+  const time = `${hours}:${minutes}:${seconds}`;
+  return { latitude, longitude, date, time, fundDateTime: `${date}T${time}` };
+}
+
 export const byOrder = (a, b) => (Number(a.order) || 0) - (Number(b.order) || 0);
