@@ -2,32 +2,12 @@
 // in the real executable with a device folder: the time until the editor reports them added,
 // against decoding and re-encoding the same files on a canvas in the same page (the floor), and
 // the resident memory of the program's processes (sampled from /proc every 100 ms).
-import { readFileSync, readdirSync, writeFileSync } from 'node:fs';
+import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { launchHost, makeHome, removeHome } from '../tests/support/host-launcher.mjs';
+import { treeRssMiB } from './processes.mjs';
 
 const COUNT = 10;
-
-// Resident memory of a process and all its descendants, in MiB.
-function treeRss(root) {
-  const children = new Map();
-  for (const name of readdirSync('/proc').filter((entry) => /^\d+$/.test(entry))) {
-    try {
-      const parent = Number(/PPid:\s+(\d+)/.exec(readFileSync(`/proc/${name}/status`, 'utf8'))[1]);
-      if (!children.has(parent)) children.set(parent, []);
-      children.get(parent).push(Number(name));
-    } catch { /* gone */ }
-  }
-  let total = 0;
-  const visit = (pid) => {
-    try {
-      total += Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, 'utf8'))?.[1] ?? 0);
-    } catch { /* gone */ }
-    for (const child of children.get(pid) ?? []) visit(child);
-  };
-  visit(root);
-  return total / 1024;
-}
 
 const home = makeHome();
 try {
@@ -71,9 +51,9 @@ try {
       window.__started = performance.now();
     }, true);
   });
-  const idle = treeRss(host.child.pid);
+  const idle = treeRssMiB(host.child.pid);
   const samples = [];
-  const sampler = setInterval(() => samples.push(treeRss(host.child.pid)), 100);
+  const sampler = setInterval(() => samples.push(treeRssMiB(host.child.pid)), 100);
   await (await page.$('#editor-picture-input')).uploadFile(...files);
   const added = await page.evaluate(async (count) => {
     while (document.getElementById('editor-picture-status').textContent !== `${count} Bilder hinzugefügt.`) {

@@ -10,11 +10,12 @@
 //    PDF against the same page in jsPDF's built-in Helvetica.
 // QUARNEL_BENCH_FINDS scales the run down (e.g. 60) for a quick check of the bench itself.
 import { execFileSync, spawnSync } from 'node:child_process';
-import { mkdirSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { performance } from 'node:perf_hooks';
+import { rendererOf, statusKb } from './processes.mjs';
 import { launchHost, makeHome, removeHome } from '../tests/support/host-launcher.mjs';
-import { press } from '../tests/support/page-actions.mjs';
+import { press, setControls } from '../tests/support/page-actions.mjs';
 import { startTileServer } from '../tests/support/tile-server.mjs';
 import { waitFor } from '../tests/support/wait.mjs';
 import { median, runBench } from './bench-run.mjs';
@@ -31,32 +32,6 @@ const day = (index) => new Date(FIRST_DAY + index * 86_400_000).toISOString().sl
 const MiB = 1048576;
 const mib = (bytes) => `${(bytes / MiB).toFixed(1)} MiB`;
 
-// The renderer process of a host: the QtWebEngineProcess below it that runs the page.
-function rendererOf(root) {
-  const children = new Map();
-  for (const name of readdirSync('/proc').filter((entry) => /^\d+$/.test(entry))) {
-    try {
-      const parent = Number(/PPid:\s+(\d+)/.exec(readFileSync(`/proc/${name}/status`, 'utf8'))[1]);
-      if (!children.has(parent)) children.set(parent, []);
-      children.get(parent).push(Number(name));
-    } catch { /* gone */ }
-  }
-  const renderers = [];
-  const visit = (pid) => {
-    try {
-      if (readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes('--type=renderer')) renderers.push(pid);
-    } catch { /* gone */ }
-    for (const child of children.get(pid) ?? []) visit(child);
-  };
-  visit(root);
-  if (!renderers.length) throw new Error('no renderer process below the host');
-  return renderers.sort((a, b) => statusKb(b, 'VmRSS') - statusKb(a, 'VmRSS'))[0];
-}
-
-function statusKb(pid, field) {
-  const match = new RegExp(`${field}:\\s+(\\d+) kB`).exec(readFileSync(`/proc/${pid}/status`, 'utf8'));
-  return match ? Number(match[1]) : 0;
-}
 const peakBytes = (pid) => statusKb(pid, 'VmHWM') * 1024;
 
 // The Unicode fonts' first load in a fresh page, and a one-page PDF with one line both ways.
@@ -196,38 +171,14 @@ async function seed(page, count) {
 }
 
 // The export view set to the own statistics with every picture, finds up to the given day.
-// The host hands out the save dialog's file without write permission ('prompt'), and asking for it
-// needs a fresh click: an export longer than a few seconds fails at the write with "User
-// activation is required". Until the page asks while the click still counts, the bench's dialog
-// opens the file for writing at once and hands that on.
-async function writeAtPick(page) {
-  await page.evaluate(() => {
-    if (globalThis.benchPick) return;
-    globalThis.benchPick = globalThis.showSaveFilePicker;
-    globalThis.showSaveFilePicker = async function pickAndOpen(options) {
-      const handle = await globalThis.benchPick.call(globalThis, options);
-      const writable = await handle.createWritable();
-      return { name: handle.name, kind: handle.kind, createWritable: async () => writable, getFile: () => handle.getFile() };
-    };
-  });
-}
-
 async function chooseExport(page, lastDay) {
-  await writeAtPick(page);
   const shown = await page.$eval('#view-share', (view) => !view.hidden);
   if (!shown) {
     await page.click('#more-button');
     await page.click('.more-menu [data-nav-view="share"]');
     await waitFor(() => page.$eval('#view-share', (view) => !view.hidden), 'the PDF export view');
   }
-  await page.evaluate((entries) => {
-    for (const [id, value] of entries) {
-      const control = document.getElementById(id);
-      if (control.type === 'checkbox') control.checked = value;
-      else control.value = value;
-      control.dispatchEvent(new Event('change', { bubbles: true }));
-    }
-  }, Object.entries({ 'share-mode': 'stats', 'share-image-count': 'all', 'share-images': true, 'share-period': 'custom', 'share-date-from': day(0), 'share-date-to': lastDay }));
+  await setControls(page, { 'share-mode': 'stats', 'share-image-count': 'all', 'share-images': true, 'share-period': 'custom', 'share-date-from': day(0), 'share-date-to': lastDay });
 }
 
 // The phase of the export the status line shows.

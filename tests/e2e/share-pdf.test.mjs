@@ -9,7 +9,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { launchHost, makeHome, removeHome } from '../support/host-launcher.mjs';
-import { press } from '../support/page-actions.mjs';
+import { press, setControls } from '../support/page-actions.mjs';
 import { startTileServer } from '../support/tile-server.mjs';
 import { waitFor } from '../support/wait.mjs';
 
@@ -64,17 +64,6 @@ async function openShareView(page) {
   await waitFor(() => page.$eval('#view-share', (view) => !view.hidden), 'the PDF export view');
 }
 
-async function choose(page, values) {
-  await page.evaluate((entries) => {
-    for (const [id, value] of entries) {
-      const control = document.getElementById(id);
-      if (control.type === 'checkbox') control.checked = value;
-      else control.value = value;
-      control.dispatchEvent(new Event('change', { bubbles: true }));
-    }
-  }, Object.entries(values));
-}
-
 const tool = (name, args) => execFileSync(name, args, { encoding: 'utf8' });
 const pdfText = (file) => tool('pdftotext', ['-enc', 'UTF-8', '-layout', file, '-']);
 
@@ -115,20 +104,20 @@ describe('PDF export', () => {
     const { page } = host;
     const summary = () => page.$eval('#share-summary', (line) => line.innerText);
     assert.equal(await summary(), 'Bitte zuerst einen Pächter / Besitzer auswählen.');
-    await choose(page, { 'share-owner': 'owner-a' });
+    await setControls(page, { 'share-owner': 'owner-a' });
     assert.equal(await summary(), 'Hof Müller: 5 freigabefähige Funde. Keine Position. 2 Bilder pro Fund. 1 Fund enthält Münzdaten.\n1 „Unkategorisiert“-Fund wird nicht berücksichtigt.');
-    await choose(page, { 'share-mode': 'stats' });
+    await setControls(page, { 'share-mode': 'stats' });
     assert.equal(await page.$eval('#share-gps', (select) => select.value), 'exact');
     assert.equal(await page.$eval('#share-numista', (box) => box.disabled), false);
-    await choose(page, { 'share-numista': true, 'share-image-count': 'all' });
+    await setControls(page, { 'share-numista': true, 'share-image-count': 'all' });
     assert.equal(await summary(), 'Eigene Statistik: 7 Funde, GPS exakt, Satellitenkarte, alle Bilder pro Fund. 1 Fund enthält Münzdaten und werden mitexportiert.');
     assert.equal(await page.$eval('#share-numista-note', (note) => note.hidden), false);
-    await choose(page, { 'share-mode': 'owner', 'share-numista': false, 'share-image-count': '2', 'share-gps': 'none' });
+    await setControls(page, { 'share-mode': 'owner', 'share-numista': false, 'share-image-count': '2', 'share-gps': 'none' });
   });
 
   test('an Owner report without positions: no map page, no coordinates, no Exif', async () => {
     const { page, folderPath } = host;
-    await choose(page, { 'share-mode': 'owner', 'share-owner': 'owner-a', 'share-gps': 'none' });
+    await setControls(page, { 'share-mode': 'owner', 'share-owner': 'owner-a', 'share-gps': 'none' });
     const file = await exportPdf(page, folderPath);
     const info = tool('pdfinfo', [file]);
     assert.match(info, /^Page size:\s+595\.2\d x 841\.8\d pts \(A4\)$/m);
@@ -159,7 +148,7 @@ describe('PDF export', () => {
   test('the own statistics: map page from the tiles, positions on the cards, coin panels', async () => {
     const { page, folderPath } = host;
     const before = tiles.requests.length;
-    await choose(page, { 'share-mode': 'stats', 'share-numista': true, 'share-coin-summary': true });
+    await setControls(page, { 'share-mode': 'stats', 'share-numista': true, 'share-coin-summary': true });
     const file = await exportPdf(page, folderPath);
     const asked = tiles.requests.slice(before);
     assert.ok(asked.length > 4 && asked.every((path) => path.startsWith('/pdf/ArcGIS/rest/services/World_Imagery/MapServer/tile/')), asked.join('\n'));
@@ -190,7 +179,7 @@ describe('PDF export', () => {
     try {
       await seed(cancelling.page, NAMES);
       await openShareView(cancelling.page);
-      await choose(cancelling.page, { 'share-mode': 'stats' });
+      await setControls(cancelling.page, { 'share-mode': 'stats' });
       await cancelling.page.evaluate(async () => {
         const { PAGE_EVENTS } = await import('/js/page-events.js');
         window.shareStatus = [];

@@ -32,3 +32,16 @@ export async function pictureFile(page, dir, name, width, height, type) {
   return path;
 }
 
+
+// Sets form controls by id (check boxes take true or false) and tells the page of each change, as
+// a user's choice would.
+export async function setControls(page, values) {
+  await page.evaluate((entries) => {
+    for (const [id, value] of entries) {
+      const control = document.getElementById(id);
+      if (control.type === 'checkbox') control.checked = value;
+      else control.value = value;
+      control.dispatchEvent(new Event('change', { bubbles: true }));
+    }
+  }, Object.entries(values));
+}
