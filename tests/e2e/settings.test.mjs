@@ -150,11 +150,11 @@ describe('settings', () => {
     const sections = await host.page.$$eval('#view-settings .settings__section', (list) => list
       .filter((section) => section.getBoundingClientRect().height > 0)
       .map((section) => [section.querySelector('h3').textContent, section.querySelector('.view__placeholder')?.textContent ?? null]));
-    const later = 'Dieser Bereich wird in einer der nächsten Versionen freigeschaltet.';
     assert.deepEqual(sections.map(([heading]) => heading), [
       'Numista', 'Kategorien', 'Benutzerdefinierte Fundfelder', 'PDF-Kategoriesortierung', 'Pächter / Besitzer', 'Speicher / Google Drive',
     ]);
-    assert.deepEqual(sections.slice(2, 4), [['Benutzerdefinierte Fundfelder', later], ['PDF-Kategoriesortierung', null]]);
+    // Both sections are in place: neither shows the note of a part still to come.
+    assert.deepEqual(sections.slice(2, 4), [['Benutzerdefinierte Fundfelder', null], ['PDF-Kategoriesortierung', null]]);
   });
 
   test('the storage indicator names the local storage and leads to the storage section', async () => {
