@@ -20,7 +20,8 @@ function memoryHandle({ sizeDelta = 0 } = {}) {
     async createWritable() {
       handle.state = 'open';
       return {
-        async write(chunk) { chunks.push(chunk.slice()); },
+        // A Blob is read as the engine reads it when writing it: through its stream.
+        async write(chunk) { chunks.push(chunk instanceof Blob ? new Uint8Array(await new Response(chunk.stream()).arrayBuffer()) : chunk.slice()); },
         async close() { handle.state = 'closed'; },
         async abort() { handle.state = 'aborted'; },
       };

@@ -58,7 +58,8 @@ function fileSink(path) {
   const fd = openSync(path, 'w');
   return {
     position: 0,
-    async write(chunk) {
+    async write(data) {
+      const chunk = data instanceof Blob ? new Uint8Array(await data.arrayBuffer()) : data;
       if (chunk.buffer !== ZERO.buffer) writeSync(fd, chunk, 0, chunk.length, this.position);
       this.position += chunk.length;
     },
@@ -385,6 +386,18 @@ test("a Blob-like's data is copied in its stream's own chunks", async () => {
   });
   await writer.add('teile.txt', source);
   assert.deepEqual(sizes, [30 + 9, 5, 6, 6]);
+});
+
+test('a Blob goes to the file in one write after its header, and the archive holds its bytes', async () => {
+  const written = [];
+  const sink = memorySink();
+  const writer = createZipStreamWriter({ write: async (chunk) => { written.push(chunk instanceof Blob ? 'blob' : chunk.length); await sink.write(chunk); } });
+  const picture = new Blob([new Uint8Array(300_000).fill(7)]);
+  await writer.add('bild.jpg', picture);
+  assert.deepEqual(written, [30 + 8, 'blob']);
+  await writer.finish();
+  const bytes = sink.bytes();
+  assert.equal(bytes.slice(38, 38 + 300_000).every((byte) => byte === 7), true);
 });
 
 test('calls made without waiting run in order', async () => {

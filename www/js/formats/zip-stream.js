@@ -24,7 +24,7 @@ function concatBytes(parts) {
   return bytes;
 }
 
-// writable: anything with an awaitable write(Uint8Array), such as a FileSystemWritableFileStream.
+// writable: anything with an awaitable write(Uint8Array or Blob), such as a FileSystemWritableFileStream.
 // thresholds { entries, offset }: where ZIP64 starts (never above the classic limits); smaller
 // values make the ZIP64 records testable on small archives. checksum(source) → { crc, size }: how an
 // entry's CRC-32 is taken, by default one streaming pass over the data.
@@ -54,9 +54,10 @@ export function createZipStreamWriter(writable, { thresholds = {}, checksum = cr
   }
 
   async function write(bytes) {
-    if (bytes.length === 0) return;
+    const length = bytes instanceof Blob ? bytes.size : bytes.length;
+    if (length === 0) return;
     await writable.write(bytes);
-    position += bytes.length;
+    position += length;
   }
 
   // Once the file has been touched, a fault leaves a half-written archive behind.
@@ -91,6 +92,13 @@ export function createZipStreamWriter(writable, { thresholds = {}, checksum = cr
           return;
         }
         await write(header);
+        if (source instanceof Blob) {
+          // A Blob goes to the file in one write: the engine copies it natively, many times
+          // faster than pieces passed through the page. A file that changed since the CRC pass
+          // cannot be read any more, so it fails here instead of writing other bytes.
+          await write(source);
+          return;
+        }
         let copied = 0;
         await eachChunk(source, async (chunk) => {
           copied += chunk.length;
