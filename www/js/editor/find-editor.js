@@ -10,6 +10,7 @@ import {
 import { getCoinImagesForType, getFund, saveFund } from '../store/index.js';
 import { applyLabels, fillSelect, setStatus } from '../ui/index.js';
 import { pictureAddress, releaseAddresses, showPicture } from '../pictures/index.js';
+import { saveCustomFieldValues, showCustomFieldControls } from './custom-field-controls.js';
 import { installLocateButton } from './device-position.js';
 import {
   addPictures, clearEditorPictures, installEditorPictures, isAddingPictures, onPictureBlockChanged, renderEditorPictures,
@@ -108,6 +109,7 @@ async function fill(find) {
   element('editor-favorite').checked = values.favorite;
   element('editor-precious').checked = values.preciousMetal;
   element('editor-external').value = values.externalUrl;
+  await showCustomFieldControls(find);
   element('editor-date').value = values.fundDate;
   element('editor-time').value = values.fundTime;
   element('editor-latitude').value = values.latitude;
@@ -183,9 +185,18 @@ async function save() {
   const id = element('editor-id').value;
   if (isSharedContent(id)) return;
   setSaving(true);
+  let stored;
   try {
-    const stored = await getFund(id);
-    if (!stored) throw new Error(message('editor.loadFailed'));
+    // The custom field values go first; the find they were saved into is the one the editor's
+    // save builds on, so that it cannot write the values back as they were.
+    stored = await saveCustomFieldValues(id);
+  } catch (error) {
+    console.error('[CustomFields] Werte konnten vor Fund-Speicherung nicht gesichert werden.', error);
+    globalThis.alert(message('customFields.valuesNotSaved', { message: errorText(error) }));
+    setSaving(false);
+    return;
+  }
+  try {
     const values = formValues();
     if (element('editor-coin').hidden) values.coin = null;
     await saveFund(findWithEditorValues(stored, values, nowIso(), shownValues));
