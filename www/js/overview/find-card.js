@@ -84,8 +84,9 @@ export function findCardHtml(find, context) {
     + field(message('card.category'), context.labelOf(find.categoryId))
     + (ownerName ? field(message('card.owner'), ownerName) : '')
     + '</dl>'
-    // Custom field values and the selection box come with their own features.
-    + '<div class="find-card__custom" data-custom-fields></div>'
+    // Custom field values and the selection box come with their own features; the values'
+    // block stays hidden until it holds a line.
+    + '<div class="find-card__custom" data-custom-fields hidden></div>'
     + (external ? link(external, message('find.openExternal'), 'find-card__link') : '')
     + (hasCoinData(find) ? coinSummary(find) : '')
     + `<div class="find-card__pictures" data-pictures><span class="find-card__loading">${escapeHtml(message('card.picturesLoading'))}</span></div>`

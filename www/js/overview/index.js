@@ -9,6 +9,7 @@ import {
   chooseWalk, fillCategoryOptions, fillOwnerOptions, installFilterControls, labelFilterControls, overviewCriteria,
   resetFilterControls,
 } from './overview-controls.js';
+import { installCustomFieldLines } from './custom-field-lines.js';
 import {
   installFindList, prepareSearch, renderFunds, resetFundPageAndRender, showChangedFinds,
 } from './overview-list.js';
@@ -58,6 +59,7 @@ async function refreshOwners() {
 
 export function install() {
   installFindList();
+  installCustomFieldLines();
   installFilterControls({ onChange: () => resetFundPageAndRender(), refreshOwners, onWalkRestored: labelWalk });
   installWalkPicker();
   document.getElementById('overview-reset').addEventListener('click', () => {

@@ -8,6 +8,7 @@ import {
 } from '../records/index.js';
 import { escapeHtml, setStatus } from '../ui/index.js';
 import { loadCardPictures, releasePictureAddresses } from './card-pictures.js';
+import { cardsDrawn } from './custom-field-lines.js';
 import { findCardHtml } from './find-card.js';
 import { countLine, emptyLine, PAGE_SIZE, pageLabel, pageSlice } from './list-page.js';
 import { updateSortedList } from './list-update.js';
@@ -121,6 +122,7 @@ export function renderFunds() {
   container.innerHTML = shown.map((find) => findCardHtml(find, context)).join('');
   const cards = [...container.children].map((card, index) => ({ card, find: shown[index] }));
   loadCardPictures(cards, () => mine === generation).catch((error) => console.warn('[Übersicht] Bilder:', error));
+  cardsDrawn();
   return { count: list.length, page: slice.page, pages: slice.pages };
 }
 
@@ -144,6 +146,7 @@ function replaceCard(find) {
   old.replaceWith(card);
   const mine = generation;
   loadCardPictures([{ card, find }], () => mine === generation).catch((error) => console.warn('[Übersicht] Bilder:', error));
+  cardsDrawn();
 }
 
 // After some finds changed: when the page still lists the same finds in the same order, only
