@@ -34,15 +34,32 @@ export function processTree(root) {
 // Resident memory of a process and all its descendants, in MiB.
 export const treeRssMiB = (root) => processTree(root).reduce((sum, pid) => sum + statusKb(pid, 'VmRSS'), 0) / 1024;
 
-// The renderer process below a host (the largest when there are several).
+const commandOf = (pid) => {
+  try {
+    return readFileSync(`/proc/${pid}/cmdline`, 'utf8');
+  } catch {
+    return '';
+  }
+};
+
+const parentOf = (pid) => Number(/PPid:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, 'utf8'))?.[1] ?? 0);
+
+// The renderer that runs the page below a host: a process named as one, or else (this web
+// engine's renderers may keep the command line of the zygote they are forked from) the largest
+// zygote-named child of a zygote.
 export function rendererOf(root) {
-  const renderers = processTree(root).filter((pid) => {
-    try {
-      return readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes('--type=renderer');
-    } catch {
-      return false;
-    }
-  });
+  const tree = processTree(root);
+  let renderers = tree.filter((pid) => commandOf(pid).includes('--type=renderer'));
+  if (!renderers.length) {
+    const zygotes = new Set(tree.filter((pid) => commandOf(pid).includes('--type=zygote')));
+    renderers = tree.filter((pid) => {
+      try {
+        return zygotes.has(pid) && zygotes.has(parentOf(pid));
+      } catch {
+        return false;
+      }
+    });
+  }
   if (!renderers.length) throw new Error('no renderer process below the host');
   return renderers.sort((a, b) => statusKb(b, 'VmRSS') - statusKb(a, 'VmRSS'))[0];
 }

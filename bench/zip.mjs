@@ -11,7 +11,7 @@
 // QUARNEL_BENCH_ZIP_ENTRIES scales part 1 down (e.g. 400) for a quick check of the bench itself.
 import { spawnSync } from 'node:child_process';
 import { randomFillSync } from 'node:crypto';
-import { mkdirSync, openAsBlob, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { mkdirSync, openAsBlob, rmSync, statSync, writeFileSync } from 'node:fs';
 import { open } from 'node:fs/promises';
 import { join } from 'node:path';
 import { performance } from 'node:perf_hooks';
@@ -22,7 +22,7 @@ import { createZipStreamWriter } from '../www/js/formats/zip-stream.js';
 import { launchHost, makeHome, removeHome } from '../tests/support/host-launcher.mjs';
 import { waitFor } from '../tests/support/wait.mjs';
 import { median, runBench } from './bench-run.mjs';
-import { processTree, statusKb } from './processes.mjs';
+import { rendererOf, statusKb } from './processes.mjs';
 
 const ENTRIES = Number(process.env.QUARNEL_BENCH_ZIP_ENTRIES) || 8000;
 const SMALL_ENTRIES = Math.round(ENTRIES / 4);
@@ -37,27 +37,6 @@ const rate = (bytes, time) => `${(bytes / MiB / (time / 1000)).toFixed(0)} MiB/s
 const entryName = (i) => `bilder/fund-${String(i).padStart(5, '0')}.jpg`;
 
 const peakBytes = (pid) => statusKb(pid, 'VmHWM') * 1024;
-
-const commandOf = (pid) => {
-  try {
-    return readFileSync(`/proc/${pid}/cmdline`, 'utf8');
-  } catch {
-    return '';
-  }
-};
-
-// The renderer that runs the page: a process named as one, or else (this web engine's renderers
-// keep the command line of the zygote they are forked from) the largest child of a zygote.
-function rendererOf(root) {
-  const tree = processTree(root);
-  let renderers = tree.filter((pid) => commandOf(pid).includes('--type=renderer'));
-  if (!renderers.length) {
-    const zygotes = new Set(tree.filter((pid) => commandOf(pid).includes('--type=zygote')));
-    renderers = tree.filter((pid) => zygotes.has(pid) && zygotes.has(Number(/PPid:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, 'utf8'))[1])));
-  }
-  if (!renderers.length) throw new Error('no renderer process below the host');
-  return renderers.sort((a, b) => statusKb(b, 'VmRSS') - statusKb(a, 'VmRSS'))[0];
-}
 
 // Dirty pages of the previous step are written out before the next is timed.
 const sync = () => spawnSync('sync');
