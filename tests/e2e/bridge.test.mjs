@@ -24,7 +24,7 @@ describe('command bridge', () => {
       geoportalHost: '', googleApiBase: 'http://127.0.0.1:9', hostVersion: '4.2.28', productName: 'Quarnel',
       sheetsApiBase: 'http://127.0.0.1:9', websiteUrl: '',
     });
-    assert.deepEqual(Object.keys(tiles).sort(), ['basemap', 'esri', 'esriKey', 'osm', 'reliefDe']);
+    assert.deepEqual(Object.keys(tiles).sort(), ['basemap', 'esri', 'esriKey', 'osm', 'pdf', 'reliefDe']);
     assert.equal(seen.frozen, true);
   });
 
