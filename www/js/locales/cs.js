@@ -512,6 +512,7 @@ export default {
     "pdf.legendTitle": "Kategorie",
     "pdf.libraryMissing": "Knihovnu PDF se nepodařilo načíst.",
     "pdf.libraryUnreachable": "Knihovnu PDF se nepodařilo načíst. Zkontrolujte připojení k internetu.",
+    "pdf.mapFailed": "Přehledovou mapu se nepodařilo vytvořit.",
     "pdf.mapSource": "Podkladová mapa",
     "pdf.mapTitle": "Mapa nálezů",
     "pdf.material": "Materiál",

@@ -507,6 +507,7 @@ export default {
     "pdf.legendTitle": "Kategorien",
     "pdf.libraryMissing": "PDF-Bibliothek konnte nicht geladen werden.",
     "pdf.libraryUnreachable": "PDF-Bibliothek konnte nicht geladen werden. Internetverbindung prüfen.",
+    "pdf.mapFailed": "Die Übersichtskarte konnte nicht erstellt werden.",
     "pdf.mapSource": "Kartengrundlage",
     "pdf.mapTitle": "Fundkarte",
     "pdf.material": "Material",

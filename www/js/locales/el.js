@@ -506,6 +506,7 @@ export default {
     "pdf.legendTitle": "Κατηγορίες",
     "pdf.libraryMissing": "Δεν ήταν δυνατή η φόρτωση της βιβλιοθήκης PDF.",
     "pdf.libraryUnreachable": "Δεν ήταν δυνατή η φόρτωση της βιβλιοθήκης PDF. Ελέγξτε τη σύνδεση στο διαδίκτυο.",
+    "pdf.mapFailed": "Δεν ήταν δυνατή η δημιουργία του χάρτη επισκόπησης.",
     "pdf.mapSource": "Υπόβαθρο χάρτη",
     "pdf.mapTitle": "Χάρτης ευρημάτων",
     "pdf.material": "Υλικό",

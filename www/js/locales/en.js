@@ -506,6 +506,7 @@ export default {
     "pdf.legendTitle": "Categories",
     "pdf.libraryMissing": "The PDF library could not be loaded.",
     "pdf.libraryUnreachable": "The PDF library could not be loaded. Check the internet connection.",
+    "pdf.mapFailed": "The overview map could not be created.",
     "pdf.mapSource": "Base map",
     "pdf.mapTitle": "Find map",
     "pdf.material": "Material",

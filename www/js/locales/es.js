@@ -506,6 +506,7 @@ export default {
     "pdf.legendTitle": "Categorías",
     "pdf.libraryMissing": "No se pudo cargar la biblioteca PDF.",
     "pdf.libraryUnreachable": "No se pudo cargar la biblioteca PDF. Compruebe la conexión a Internet.",
+    "pdf.mapFailed": "No se pudo crear el mapa general.",
     "pdf.mapSource": "Mapa base",
     "pdf.mapTitle": "Mapa de hallazgos",
     "pdf.material": "Material",

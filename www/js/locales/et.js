@@ -506,6 +506,7 @@ export default {
     "pdf.legendTitle": "Kategooriad",
     "pdf.libraryMissing": "PDF-teeki ei õnnestunud laadida.",
     "pdf.libraryUnreachable": "PDF-teeki ei õnnestunud laadida. Kontrollige internetiühendust.",
+    "pdf.mapFailed": "Ülevaatekaarti ei õnnestunud luua.",
     "pdf.mapSource": "Aluskaart",
     "pdf.mapTitle": "Leidude kaart",
     "pdf.material": "Materjal",

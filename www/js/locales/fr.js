@@ -509,6 +509,7 @@ export default {
     "pdf.legendTitle": "Catégories",
     "pdf.libraryMissing": "Impossible de charger la bibliothèque PDF.",
     "pdf.libraryUnreachable": "Impossible de charger la bibliothèque PDF. Vérifiez la connexion Internet.",
+    "pdf.mapFailed": "La carte d’ensemble n’a pas pu être créée.",
     "pdf.mapSource": "Fond de carte",
     "pdf.mapTitle": "Carte des trouvailles",
     "pdf.material": "Matériau",

@@ -506,6 +506,7 @@ export default {
     "pdf.legendTitle": "Categorie",
     "pdf.libraryMissing": "Impossibile caricare la libreria PDF.",
     "pdf.libraryUnreachable": "Impossibile caricare la libreria PDF. Controlla la connessione a Internet.",
+    "pdf.mapFailed": "Impossibile creare la mappa d’insieme.",
     "pdf.mapSource": "Mappa di base",
     "pdf.mapTitle": "Mappa dei ritrovamenti",
     "pdf.material": "Materiale",

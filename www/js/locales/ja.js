@@ -503,6 +503,7 @@ export default {
     "pdf.legendTitle": "カテゴリ",
     "pdf.libraryMissing": "PDFライブラリを読み込めませんでした。",
     "pdf.libraryUnreachable": "PDFライブラリを読み込めませんでした。インターネット接続を確認してください。",
+    "pdf.mapFailed": "概要地図を作成できませんでした。",
     "pdf.mapSource": "地図データ",
     "pdf.mapTitle": "発見物マップ",
     "pdf.material": "素材",

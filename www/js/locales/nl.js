@@ -506,6 +506,7 @@ export default {
     "pdf.legendTitle": "Categorieën",
     "pdf.libraryMissing": "De PDF-bibliotheek kon niet worden geladen.",
     "pdf.libraryUnreachable": "De PDF-bibliotheek kon niet worden geladen. Controleer de internetverbinding.",
+    "pdf.mapFailed": "De overzichtskaart kon niet worden gemaakt.",
     "pdf.mapSource": "Ondergrond",
     "pdf.mapTitle": "Vondstkaart",
     "pdf.material": "Materiaal",

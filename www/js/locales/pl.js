@@ -512,6 +512,7 @@ export default {
     "pdf.legendTitle": "Kategorie",
     "pdf.libraryMissing": "Nie udało się wczytać biblioteki PDF.",
     "pdf.libraryUnreachable": "Nie udało się wczytać biblioteki PDF. Sprawdź połączenie z internetem.",
+    "pdf.mapFailed": "Nie udało się utworzyć mapy poglądowej.",
     "pdf.mapSource": "Podkład mapowy",
     "pdf.mapTitle": "Mapa znalezisk",
     "pdf.material": "Materiał",

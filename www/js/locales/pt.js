@@ -506,6 +506,7 @@ export default {
     "pdf.legendTitle": "Categorias",
     "pdf.libraryMissing": "Não foi possível carregar a biblioteca PDF.",
     "pdf.libraryUnreachable": "Não foi possível carregar a biblioteca PDF. Verifique a ligação à Internet.",
+    "pdf.mapFailed": "Não foi possível criar o mapa geral.",
     "pdf.mapSource": "Mapa de base",
     "pdf.mapTitle": "Mapa dos achados",
     "pdf.material": "Material",

@@ -512,6 +512,7 @@ export default {
     "pdf.legendTitle": "Категории",
     "pdf.libraryMissing": "Не удалось загрузить библиотеку PDF.",
     "pdf.libraryUnreachable": "Не удалось загрузить библиотеку PDF. Проверьте подключение к интернету.",
+    "pdf.mapFailed": "Не удалось создать обзорную карту.",
     "pdf.mapSource": "Картографическая основа",
     "pdf.mapTitle": "Карта находок",
     "pdf.material": "Материал",

@@ -506,6 +506,7 @@ export default {
     "pdf.legendTitle": "Kategoriler",
     "pdf.libraryMissing": "PDF kitaplığı yüklenemedi.",
     "pdf.libraryUnreachable": "PDF kitaplığı yüklenemedi. İnternet bağlantısını kontrol edin.",
+    "pdf.mapFailed": "Genel bakış haritası oluşturulamadı.",
     "pdf.mapSource": "Altlık harita",
     "pdf.mapTitle": "Buluntu haritası",
     "pdf.material": "Malzeme",

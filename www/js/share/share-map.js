@@ -2,6 +2,7 @@
 // in its year colour, and the small symbol pictures of the category legend. A tile that cannot be
 // loaded leaves its square in the background colour.
 import { hostConfig } from '../host/index.js';
+import { message } from '../i18n/index.js';
 import { coordinateNumber } from '../records/index.js';
 import { inParallel } from '../storage/in-parallel.js';
 import { canvasTiles, MAP_CANVAS, pointOnCanvas } from './map-zoom.js';
@@ -101,7 +102,7 @@ export async function drawOverviewMap(points, { extent, symbolOf }) {
   const blob = await new Promise((resolve) => canvas.toBlob(resolve, 'image/jpeg', 0.86));
   canvas.width = 0;
   canvas.height = 0;
-  if (!blob) throw new Error('Karte konnte nicht erstellt werden.');
+  if (!blob) throw new Error(message('pdf.mapFailed'));
   return { bytes: new Uint8Array(await blob.arrayBuffer()), width: MAP_CANVAS.width, height: MAP_CANVAS.height, format: 'JPEG' };
 }
 
