@@ -9,7 +9,7 @@ import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'no
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { launchHost, makeHome, removeHome } from '../support/host-launcher.mjs';
+import { dropEngineDatabases, launchHost, makeHome, removeHome } from '../support/host-launcher.mjs';
 import { press } from '../support/page-actions.mjs';
 import { waitFor } from '../support/wait.mjs';
 
@@ -168,7 +168,7 @@ describe('historical timeline', () => {
     assert.equal(await clipboard(page), question);
   });
 
-  test('a saved answer is in history.json and survives a restart', async () => {
+  test('a saved answer is in history.json and survives a kill that took the engine\'s database', async () => {
     let panel = await openResearch(host.page, 1763);
     await host.page.$eval(`${panel} .history__answer`, (field, text) => { field.value = text; field.dispatchEvent(new Event('input')); }, ANSWER);
     await press(host.page, `${panel} .history__buttons:nth-of-type(2) button`);
@@ -178,7 +178,8 @@ describe('historical timeline', () => {
     assert.match(saved.prompt, /^Welche historisch belegten Ereignisse fanden im Jahr 1763/);
     assert.deepEqual(historyFile(host).events.map((event) => event.id), ['Q1', 'Q2', 'Q3', 'Q4']);
 
-    await host.stop();
+    await host.stop('SIGKILL');
+    assert.ok(dropEngineDatabases(home) > 0);
     await start();
     await openTimeline(host.page);
     panel = await openResearch(host.page, 1763);

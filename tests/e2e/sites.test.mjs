@@ -5,11 +5,11 @@
 // check; a delete refused while a find is assigned; site data that arrives without a Site is kept;
 // and everything is back after a kill that took the engine's database.
 import assert from 'node:assert/strict';
-import { readdirSync, readFileSync, rmSync } from 'node:fs';
+import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { GEOPORTAL_POINTS, startGeoportal } from '../fakes/geoportal.mjs';
-import { dataFolder, launchHost, makeHome, removeHome } from '../support/host-launcher.mjs';
+import { dropEngineDatabases, launchHost, makeHome, removeHome } from '../support/host-launcher.mjs';
 import { press } from '../support/page-actions.mjs';
 import { waitFor } from '../support/wait.mjs';
 
@@ -26,21 +26,6 @@ const FINDS = [
 
 function position({ lat, lng }) {
   return { latitude: lat, longitude: lng };
-}
-
-function engineDatabases(folder) {
-  const found = [];
-  const walk = (dir) => {
-    for (const entry of readdirSync(dir, { withFileTypes: true })) {
-      const path = join(dir, entry.name);
-      if (entry.isDirectory()) {
-        if (entry.name === 'IndexedDB') found.push(path);
-        else walk(path);
-      }
-    }
-  };
-  walk(folder);
-  return found;
 }
 
 const text = (page, selector) => page.$eval(selector, (element) => element.textContent);
@@ -234,7 +219,7 @@ describe('find sites', () => {
     assert.equal((await storedSites(page)).length, 2);
 
     await host.stop('SIGKILL');
-    for (const path of engineDatabases(dataFolder(home))) rmSync(path, { recursive: true, force: true });
+    dropEngineDatabases(home);
     host = await launchHost({ home, env: { ...geoportal.env, QUARNEL_PICK_PATH: host.folderPath } });
     page = host.page;
     await waitFor(async () => (await storedSites(page)).length === 2, 'the catalogue back from the folder', 30_000);

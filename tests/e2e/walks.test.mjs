@@ -2,10 +2,10 @@
 // fills the walk stores, and a walk whose save returned survives a kill that takes the engine's
 // whole database with it.
 import assert from 'node:assert/strict';
-import { mkdirSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
-import { dataFolder, launchHost, makeHome, removeHome } from '../support/host-launcher.mjs';
+import { dropEngineDatabases, launchHost, makeHome, removeHome } from '../support/host-launcher.mjs';
 
 const T0 = Date.UTC(2026, 4, 2, 8);
 const walk = (id, extra = {}) => ({
@@ -15,18 +15,6 @@ const walk = (id, extra = {}) => ({
 const trackPoints = (id, n) => Array.from({ length: n }, (_, i) => ({
   id: `${id}:${String(i).padStart(6, '0')}`, fundgangId: id, sequence: i, time: T0 + i * 1000, latitude: 50.1 + i * 1e-4, longitude: 8.6, accuracy: 4, altitude: null,
 }));
-
-// Every folder named IndexedDB below the program's data folder.
-function engineDatabases(folder) {
-  const found = [];
-  for (const name of readdirSync(folder)) {
-    const path = join(folder, name);
-    if (!statSync(path).isDirectory()) continue;
-    if (name === 'IndexedDB') found.push(path);
-    else found.push(...engineDatabases(path));
-  }
-  return found;
-}
 
 const walksInPage = (page) => page.evaluate(async () => {
   const walks = await globalThis.QuarnelFundgaenge.getFundgaenge();
@@ -69,7 +57,7 @@ test('a walk saved before a kill that took the engine\'s database is back after 
       await globalThis.QuarnelFundgaenge.saveFundgang({ id: 'w-kill', startedAt: '2026-05-02T08:00:00Z', endedAt: '2026-05-02T10:00:00Z', trimStartSec: 12 }, list);
     });
     await host.stop('SIGKILL');
-    for (const path of engineDatabases(dataFolder(home))) rmSync(path, { recursive: true, force: true });
+    dropEngineDatabases(home);
 
     // The folder prompt comes back with an empty engine; the launcher chooses the same folder.
     host = await launchHost({ home, env: { QUARNEL_PICK_PATH: folder } });

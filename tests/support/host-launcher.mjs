@@ -1,7 +1,7 @@
 // Starts the real executable for end-to-end tests: a fresh HOME and XDG folders, offscreen, with
 // a free DevTools port, and connects puppeteer-core to its web view.
 import { spawn } from 'node:child_process';
-import { mkdtempSync, mkdirSync, rmSync } from 'node:fs';
+import { mkdtempSync, mkdirSync, readdirSync, rmSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -31,6 +31,23 @@ export function makeHome() {
 
 export function dataFolder(home) {
   return join(home, 'data', 'com.morvellsoft.quarnel.windows');
+}
+
+// Drops the web engine's databases of a home, as the engine may after a hard kill: what the page
+// shows afterwards must come from the device folder.
+export function dropEngineDatabases(home) {
+  const found = [];
+  const walk = (folder) => {
+    for (const entry of readdirSync(folder, { withFileTypes: true })) {
+      if (!entry.isDirectory()) continue;
+      const path = join(folder, entry.name);
+      if (entry.name === 'IndexedDB') found.push(path);
+      else walk(path);
+    }
+  };
+  walk(dataFolder(home));
+  for (const path of found) rmSync(path, { recursive: true, force: true });
+  return found.length;
 }
 
 async function waitForDevTools(port, child, output) {
