@@ -38,15 +38,25 @@ export async function saveFindsTogether(finds) {
   if (finds.length) await saveFunds(finds);
 }
 
-// Finds saved one after the other, each with change(find) applied and a new updatedAt; a failing
-// find adds "title: message" to the errors and the others go on.
-export async function saveFindsEach(finds, change, { save = saveFund } = {}) {
+// Finds saved with change(find) applied and a new updatedAt: all at once through the store's bulk
+// save (one batch write of the device folder, one commit of Google Drive); when that fails, one
+// after the other, so that a find that cannot be saved adds "title: message" to the errors and
+// the others are still saved.
+export async function saveFindsEach(finds, change, { saveAll = saveFunds, save = saveFund } = {}) {
+  const changed = finds.map((find) => ({ ...change(find), updatedAt: nowIso() }));
+  if (!changed.length) return [];
+  try {
+    await saveAll(changed);
+    return [];
+  } catch (error) {
+    console.warn('[Fundstellen] Gemeinsames Speichern fehlgeschlagen, einzeln weiter:', error?.message || String(error));
+  }
   const errors = [];
-  for (const find of finds) {
+  for (const [index, find] of changed.entries()) {
     try {
-      await save({ ...change(find), updatedAt: nowIso() });
+      await save(find);
     } catch (error) {
-      errors.push(`${findTitleLabel(find)}: ${error?.message || String(error)}`);
+      errors.push(`${findTitleLabel(finds[index])}: ${error?.message || String(error)}`);
     }
   }
   return errors;
