@@ -6,6 +6,10 @@ import { applyLabels } from '../ui/index.js';
 import { HISTORY_VIEW, installTimelineOptions, rebuildTimeline, timelineOptions } from './history-view.js';
 import { closePrintView, openPrintView } from './print-view.js';
 
+// The history document for backups and transfers.
+export { emptyHistory, validateHistory } from './history-document.js';
+export { readHistory, restoreHistory } from './history-store.js';
+
 export const views = { history: HISTORY_VIEW };
 
 function rebuildIfShown() {

@@ -2,8 +2,7 @@
 // and every picture into one ZIP file for the desktop and the mobile edition. Shown only where
 // the desktop host is present.
 import { dataWorkbook, driveFiles, getConnection } from '../drive/index.js';
-import { emptyHistory } from '../history/history-document.js';
-import { readHistory } from '../history/history-store.js';
+import { emptyHistory, readHistory } from '../history/index.js';
 import { hasDesktopHost } from '../host/index.js';
 import { message } from '../i18n/index.js';
 import {

@@ -7,7 +7,7 @@ import { message } from '../i18n/index.js';
 import { BATCH_SIZE, isValidFundManifest } from '../folder/fund-batches.js';
 import { FORMATS } from '../folder/folder-layout.js';
 import { isPlainFileName } from '../formats/zip-records.js';
-import { validateHistory } from '../history/history-document.js';
+import { validateHistory } from '../history/index.js';
 import { inParallel } from '../storage/index.js';
 import { readSnapshot } from '../walks/walk-snapshot.js';
 import { fundBatchEntryName, imageEntryName, MIGRATION_FORMAT, MIGRATION_VERSION, migrationEntryNames } from './migration-documents.js';

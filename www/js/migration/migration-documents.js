@@ -6,7 +6,7 @@ import { message } from '../i18n/index.js';
 import { isAbsent } from '../records/index.js';
 import { FORMATS, PATHS } from '../folder/folder-layout.js';
 import { BATCH_SIZE, batchFileName, makeManifest } from '../folder/fund-batches.js';
-import { utcDate } from '../share/share-file-names.js';
+import { utcDate } from '../share/index.js';
 
 export const MIGRATION_FORMAT = 'quarnel-zip-migration';
 export const MIGRATION_VERSION = 1;

@@ -12,6 +12,7 @@ import { installStorageIndicator, updateStorageIndicator } from './storage-indic
 import { SETTINGS_VIEW } from './settings-view.js';
 import { installSymbolPickers } from './symbol-picker.js';
 
+export { storedPdfCategoryOrder } from './pdf-order-rules.js';
 export { loadSettingsUI, onSettingsSaved, renderCategoryManager, renderOwnerManager, saveSettingsFromUI };
 
 export const views = { settings: SETTINGS_VIEW };

@@ -4,7 +4,7 @@ import { startShareExport } from './share-export.js';
 import { fillOwners, installShareForm, relabelShareForm, updateShareSummary } from './share-form.js';
 import { SHARE_VIEW } from './share-view-markup.js';
 
-export { suggestedPdfName, PDF_FILE_TYPES } from './share-file-names.js';
+export { suggestedPdfName, PDF_FILE_TYPES, utcDate } from './share-file-names.js';
 
 export const views = { share: SHARE_VIEW };
 

@@ -146,4 +146,4 @@ export function periodLabel({ period = 'all', from = '', to = '' } = {}) {
 }
 
 // The stored category order (the settings' own rule, with the older field's fallback).
-export { storedPdfCategoryOrder as pdfCategoryOrderOf } from '../settings/pdf-order-rules.js';
+export { storedPdfCategoryOrder as pdfCategoryOrderOf } from '../settings/index.js';
