@@ -268,3 +268,19 @@ test('suggested and final PDF file names', () => {
   assert.deepEqual(JSON.parse(JSON.stringify(PDF_FILE_TYPES)),
     [{ description: 'Quarnel PDF', accept: { 'application/pdf': ['.pdf'] } }]);
 });
+
+test('the coins sentence ends in the interface language: a Japanese full stop in Japanese', async () => {
+  const { createI18n } = await import('../../www/js/i18n/engine.js');
+  const { CATALOG } = await import('../../www/js/locales/catalog.js');
+  const store = new Map([['quarnel.language', 'ja']]);
+  const storage = { getItem: (key) => store.get(key) ?? null, setItem: (key, value) => store.set(key, value) };
+  const previous = globalThis.QuarnelI18n;
+  globalThis.QuarnelI18n = createI18n(CATALOG, { storage, preferredLanguages: () => [], reload: () => {} });
+  try {
+    const [line] = shareSummary({ mode: 'stats', selected: [{ id: 'm', coinTypeId: 'numista:1' }], images: true, imageCount: 2, numista: false });
+    assert.ok(line.endsWith('。'), line);
+    assert.ok(!line.endsWith('.'), line);
+  } finally {
+    globalThis.QuarnelI18n = previous;
+  }
+});

@@ -663,6 +663,7 @@ export default {
     "share.summaryCoins.many": " {count} nálezu obsahuje údaje o mincích",
     "share.summaryCoins.one": " {count} nález obsahuje údaje o minci",
     "share.summaryCoins.other": " {count} nálezů obsahuje údaje o mincích",
+    "share.summaryCoinsEnd": ".",
     "share.summaryCoinsExported": " – ty se exportují také.",
     "share.summaryGpsExact": "Přesná poloha se satelitní přehledovou mapou.",
     "share.summaryGpsNone": "Bez polohy.",

@@ -651,6 +651,7 @@ export default {
     "share.statusPreparing": "PDF (neues Design) wird vorbereitet …",
     "share.summaryCoins.one": " {count} Fund enthält Münzdaten",
     "share.summaryCoins.other": " {count} Funde enthalten Münzdaten",
+    "share.summaryCoinsEnd": ".",
     "share.summaryCoinsExported": " und werden mitexportiert.",
     "share.summaryGpsExact": "Exakte Position mit Satelliten-Übersichtskarte.",
     "share.summaryGpsNone": "Keine Position.",

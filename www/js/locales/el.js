@@ -650,6 +650,7 @@ export default {
     "share.statusPreparing": "Προετοιμασία PDF (νέα σχεδίαση)…",
     "share.summaryCoins.one": " {count} εύρημα περιέχει στοιχεία νομίσματος",
     "share.summaryCoins.other": " {count} ευρήματα περιέχουν στοιχεία νομισμάτων",
+    "share.summaryCoinsEnd": ".",
     "share.summaryCoinsExported": " που εξάγονται επίσης.",
     "share.summaryGpsExact": "Ακριβής θέση με δορυφορικό χάρτη επισκόπησης.",
     "share.summaryGpsNone": "Χωρίς θέση.",

@@ -650,6 +650,7 @@ export default {
     "share.statusPreparing": "Preparing PDF (new design)…",
     "share.summaryCoins.one": " {count} find contains coin data",
     "share.summaryCoins.other": " {count} finds contain coin data",
+    "share.summaryCoinsEnd": ".",
     "share.summaryCoinsExported": " that will be exported as well.",
     "share.summaryGpsExact": "Exact position with satellite overview map.",
     "share.summaryGpsNone": "No position.",

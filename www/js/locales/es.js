@@ -650,6 +650,7 @@ export default {
     "share.statusPreparing": "Preparando el PDF (nuevo diseño)…",
     "share.summaryCoins.one": " {count} hallazgo contiene datos de moneda",
     "share.summaryCoins.other": " {count} hallazgos contienen datos de moneda",
+    "share.summaryCoinsEnd": ".",
     "share.summaryCoinsExported": " que también se exportan.",
     "share.summaryGpsExact": "Posición exacta con mapa satelital general.",
     "share.summaryGpsNone": "Sin posición.",

@@ -650,6 +650,7 @@ export default {
     "share.statusPreparing": "PDF-i (uus kujundus) ettevalmistamine…",
     "share.summaryCoins.one": " {count} leid sisaldab mündiandmeid",
     "share.summaryCoins.other": " {count} leidu sisaldab mündiandmeid",
+    "share.summaryCoinsEnd": ".",
     "share.summaryCoinsExported": " ja need eksporditakse samuti.",
     "share.summaryGpsExact": "Täpne asukoht koos satelliidipõhise ülevaatekaardiga.",
     "share.summaryGpsNone": "Asukohta pole.",

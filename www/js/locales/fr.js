@@ -656,6 +656,7 @@ export default {
     "share.summaryCoins.many": " {count} trouvailles contiennent des données de monnaie",
     "share.summaryCoins.one": " {count} trouvaille contient des données de monnaie",
     "share.summaryCoins.other": " {count} trouvailles contiennent des données de monnaie",
+    "share.summaryCoinsEnd": ".",
     "share.summaryCoinsExported": " qui seront également exportées.",
     "share.summaryGpsExact": "Position exacte avec carte satellite d’ensemble.",
     "share.summaryGpsNone": "Aucune position.",

@@ -650,6 +650,7 @@ export default {
     "share.statusPreparing": "Preparazione del PDF (nuovo design)…",
     "share.summaryCoins.one": " {count} ritrovamento contiene dati di monete",
     "share.summaryCoins.other": " {count} ritrovamenti contengono dati di monete",
+    "share.summaryCoinsEnd": ".",
     "share.summaryCoinsExported": " che vengono esportati anch’essi.",
     "share.summaryGpsExact": "Posizione esatta con mappa satellitare d’insieme.",
     "share.summaryGpsNone": "Nessuna posizione.",

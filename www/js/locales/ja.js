@@ -643,6 +643,7 @@ export default {
     "share.statusPictures": "PDF（新デザイン）: 画像 {done} / {total}",
     "share.statusPreparing": "PDF（新デザイン）を準備しています…",
     "share.summaryCoins.other": " {count} 件の発見物に硬貨データがあります",
+    "share.summaryCoinsEnd": "。",
     "share.summaryCoinsExported": " （これらも一緒にエクスポートされます）。",
     "share.summaryGpsExact": "正確な位置と衛星概観地図。",
     "share.summaryGpsNone": "位置なし。",

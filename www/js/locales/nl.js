@@ -650,6 +650,7 @@ export default {
     "share.statusPreparing": "PDF (nieuw ontwerp) wordt voorbereid…",
     "share.summaryCoins.one": " {count} vondst bevat muntgegevens",
     "share.summaryCoins.other": " {count} vondsten bevatten muntgegevens",
+    "share.summaryCoinsEnd": ".",
     "share.summaryCoinsExported": " die ook worden geëxporteerd.",
     "share.summaryGpsExact": "Exacte positie met overzichtskaart op satellietbeeld.",
     "share.summaryGpsNone": "Geen positie.",

@@ -663,6 +663,7 @@ export default {
     "share.summaryCoins.many": " {count} znalezisk zawiera dane monet",
     "share.summaryCoins.one": " {count} znalezisko zawiera dane monet",
     "share.summaryCoins.other": " {count} znaleziska zawiera dane monet",
+    "share.summaryCoinsEnd": ".",
     "share.summaryCoinsExported": " – zostaną one również wyeksportowane.",
     "share.summaryGpsExact": "Dokładna pozycja z satelitarną mapą poglądową.",
     "share.summaryGpsNone": "Bez pozycji.",

@@ -650,6 +650,7 @@ export default {
     "share.statusPreparing": "A preparar o PDF (novo design)…",
     "share.summaryCoins.one": " {count} achado contém dados de moeda",
     "share.summaryCoins.other": " {count} achados contêm dados de moeda",
+    "share.summaryCoinsEnd": ".",
     "share.summaryCoinsExported": " que também são exportados.",
     "share.summaryGpsExact": "Posição exata com mapa de satélite geral.",
     "share.summaryGpsNone": "Sem posição.",

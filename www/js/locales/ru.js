@@ -663,6 +663,7 @@ export default {
     "share.summaryCoins.many": " {count} находок содержат данные монет",
     "share.summaryCoins.one": " {count} находка содержит данные монет",
     "share.summaryCoins.other": " {count} находки содержат данные монет",
+    "share.summaryCoinsEnd": ".",
     "share.summaryCoinsExported": " — они также будут экспортированы.",
     "share.summaryGpsExact": "Точное местоположение с обзорной спутниковой картой.",
     "share.summaryGpsNone": "Без местоположения.",

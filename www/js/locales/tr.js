@@ -650,6 +650,7 @@ export default {
     "share.statusPreparing": "PDF (yeni tasarım) hazırlanıyor…",
     "share.summaryCoins.one": " {count} buluntu madeni para verisi içeriyor",
     "share.summaryCoins.other": " {count} buluntu madeni para verisi içeriyor",
+    "share.summaryCoinsEnd": ".",
     "share.summaryCoinsExported": " ve bu veriler de dışa aktarılır.",
     "share.summaryGpsExact": "Uydu genel bakış haritasıyla tam konum.",
     "share.summaryGpsNone": "Konum yok.",

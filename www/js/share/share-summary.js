@@ -18,7 +18,7 @@ function picturesText(images, imageCount) {
 function coinsText(selected, numista) {
   const count = selected.filter(findHasCoinData).length;
   if (!count) return '';
-  return plural('share.summaryCoins', count) + (numista ? message('share.summaryCoinsExported') : '.');
+  return plural('share.summaryCoins', count) + message(numista ? 'share.summaryCoinsExported' : 'share.summaryCoinsEnd');
 }
 
 // One or two lines. finds (all finds) is only read when uncategorizedCount is not given: then the
