@@ -11,6 +11,7 @@ import { join } from 'node:path';
 import { setTimeout as delay } from 'node:timers/promises';
 import { launchHost } from '../tests/support/host-launcher.mjs';
 import { median, ms, runBench } from './bench-run.mjs';
+import { installFolderFindsReader } from './folder-finds.mjs';
 
 const FINDS = 20_000;
 const SEED_PART = 2000;
@@ -23,38 +24,6 @@ function benchFind(i, values) {
     fundDate: '2026-05-02', fundTime: `${String(i % 24).padStart(2, '0')}:${String(i % 60).padStart(2, '0')}`,
     latitude: 50.5 + (i % 100) * 0.001, longitude: 9.6 + (i % 100) * 0.001, categoryId: 'uncategorized', ownerId: null,
     favorite: false, preciousMetal: false, createdAt: now, updatedAt: now, customFields: values,
-  };
-}
-
-// On the page: window.__folderFieldCount(id) counts the finds of the folder's fund batches and
-// those holding a value of the field, read through the folder handle the page keeps.
-function installFolderReader() {
-  window.__folderFieldCount = async (fieldId) => {
-    const call = (req) => new Promise((done, fail) => {
-      req.onsuccess = () => done(req.result);
-      req.onerror = () => fail(req.error);
-    });
-    const db = await call(indexedDB.open('quarnel-storage-meta'));
-    let root;
-    try {
-      root = (await call(db.transaction('meta').objectStore('meta').get('folderHandle')))?.value;
-    } finally {
-      db.close();
-    }
-    if (!root) throw new Error('no device folder handle on the page');
-    const data = await (await root.getDirectoryHandle('Quarnel')).getDirectoryHandle('data');
-    const read = async (dir, name) => JSON.parse(await (await (await dir.getFileHandle(name)).getFile()).text());
-    const manifest = await read(data, 'funds-manifest.json');
-    const funds = await data.getDirectoryHandle('funds');
-    let total = 0;
-    let holding = 0;
-    for (const batch of manifest.batches) {
-      for (const item of (await read(funds, batch.file)).items) {
-        total += 1;
-        if (item.customFields && Object.prototype.hasOwnProperty.call(item.customFields, fieldId)) holding += 1;
-      }
-    }
-    return { total, holding };
   };
 }
 
@@ -96,7 +65,14 @@ async function fieldDelete(home, hosts) {
       await store.waitForPendingFundWrites();
     }, part);
   }
-  await page.evaluate(installFolderReader);
+  await page.evaluate(installFolderFindsReader);
+  // The finds of the folder and those holding a value of the field.
+  await page.evaluate(() => {
+    window.__folderFieldCount = async (fieldId) => {
+      const finds = await window.__folderFinds();
+      return { total: finds.length, holding: finds.filter((find) => find.customFields && Object.prototype.hasOwnProperty.call(find.customFields, fieldId)).length };
+    };
+  });
   const seeded = await page.evaluate((id) => window.__folderFieldCount(id), fields.gone);
   if (seeded.total !== FINDS || seeded.holding !== FINDS) throw new Error(`after seeding the folder holds ${seeded.holding} of ${seeded.total} finds with the value, not ${FINDS}`);
 

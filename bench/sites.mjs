@@ -13,6 +13,7 @@ import { launchHost } from '../tests/support/host-launcher.mjs';
 import { ringContains } from '../www/js/sites/geometry.js';
 import { classifyFinds } from '../www/js/sites/parcel-check.js';
 import { median, ms, runBench } from './bench-run.mjs';
+import { installFolderFindsReader } from './folder-finds.mjs';
 
 const CENTER = { lat: 50.55, lng: 9.68 };
 const METERS_PER_DEGREE = 111320;
@@ -104,32 +105,6 @@ function siteFinds() {
   });
 }
 
-// On the page: window.__folderSiteIds() gives each find of the folder's fund batches with its
-// Site, read through the folder handle the page keeps (the same file API the writes go through).
-function installFolderReader() {
-  window.__folderSiteIds = async () => {
-    const call = (req) => new Promise((done, fail) => {
-      req.onsuccess = () => done(req.result);
-      req.onerror = () => fail(req.error);
-    });
-    const db = await call(indexedDB.open('quarnel-storage-meta'));
-    let root;
-    try {
-      root = (await call(db.transaction('meta').objectStore('meta').get('folderHandle')))?.value;
-    } finally {
-      db.close();
-    }
-    if (!root) throw new Error('no device folder handle on the page');
-    const data = await (await root.getDirectoryHandle('Quarnel')).getDirectoryHandle('data');
-    const read = async (dir, name) => JSON.parse(await (await (await dir.getFileHandle(name)).getFile()).text());
-    const manifest = await read(data, 'funds-manifest.json');
-    const funds = await data.getDirectoryHandle('funds');
-    const byId = {};
-    for (const batch of manifest.batches) for (const item of (await read(funds, batch.file)).items) byId[item.id] = item.siteId ?? null;
-    return byId;
-  };
-}
-
 // Seeds the finds through the store in parts of 1,000 (one page call each stays far from the
 // protocol's time-out) and waits for the folder.
 async function seed(page, list) {
@@ -154,7 +129,7 @@ async function firstOpening(home, hosts) {
   if (before.mode !== 'folder') throw new Error(`the host runs in ${before.mode} mode, not with a device folder`);
   if (before.catalog) throw new Error('a Site catalogue exists before the first opening');
   await seed(page, list);
-  await page.evaluate(installFolderReader);
+  await page.evaluate(installFolderFindsReader);
   const opening = await page.evaluate(async () => {
     const store = await import('/js/store/index.js');
     if ((await store.getSettings())?.siteCatalog) throw new Error('a Site catalogue exists before the first opening');
@@ -163,11 +138,11 @@ async function firstOpening(home, hosts) {
     const returned = performance.now() - start;
     await store.waitForPendingFundWrites();
     const flushed = performance.now() - start;
-    const inFolder = await window.__folderSiteIds();
-    const linked = Object.values(inFolder).filter(Boolean).length;
+    const inFolder = await window.__folderFinds();
+    const linked = inFolder.filter((find) => find.siteId).length;
     const sites = (await store.getSettings())?.siteCatalog?.sites ?? [];
     const stored = (await store.getFunds()).filter((find) => find.siteId).length;
-    return { loaded, returned, flushed, linked, total: Object.keys(inFolder).length, sites: sites.length, stored };
+    return { loaded, returned, flushed, linked, total: inFolder.length, sites: sites.length, stored };
   });
   if (!opening.loaded) throw new Error('loadSites() reported a failure');
   if (opening.linked !== list.length || opening.sites !== 100) {
@@ -189,7 +164,7 @@ async function saveOnce(home, withSites, hosts) {
   for (let start = 0; start < withSites.length; start += 1000) {
     await page.evaluate((part) => { window.__benchFinds.push(...part); }, withSites.slice(start, start + 1000));
   }
-  await page.evaluate(installFolderReader);
+  await page.evaluate(installFolderFindsReader);
   const saved = await page.evaluate(async () => {
     const store = await import('/js/store/index.js');
     const start = performance.now();
@@ -197,8 +172,8 @@ async function saveOnce(home, withSites, hosts) {
     const returned = performance.now() - start;
     await store.waitForPendingFundWrites();
     const flushed = performance.now() - start;
-    const inFolder = await window.__folderSiteIds();
-    return { returned, flushed, linked: Object.values(inFolder).filter(Boolean).length };
+    const inFolder = await window.__folderFinds();
+    return { returned, flushed, linked: inFolder.filter((find) => find.siteId).length };
   });
   if (saved.linked !== withSites.length) throw new Error(`the single save left ${saved.linked} finds with a Site in the folder, not ${withSites.length}`);
   return saved;
