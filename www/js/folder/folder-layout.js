@@ -22,6 +22,10 @@ export const PATHS = Object.freeze({
   fundImages: 'Quarnel/fund-images',
   coinImages: 'Quarnel/coin-images',
   writeTest: 'Quarnel/.quarnel-write-test.tmp',
+  // A whole-data-set restore: the new files wait in the staging folder (a layout of its own below
+  // it) until the journal beside the data commits them.
+  restoreStaging: 'Quarnel/restore-staging',
+  restoreJournal: 'Quarnel/restore-journal.json',
 });
 
 // Document formats and the version each is written with.
@@ -40,6 +44,7 @@ export const FORMATS = Object.freeze({
   imageManifest: { format: 'quarnel-folder-images', version: 2 },
   imageJournal: { format: 'quarnel-folder-images-journal', version: 1 },
   walkJournal: { format: 'quarnel-fundgaenge-journal', version: 1 },
+  restoreJournal: { format: 'quarnel-restore-journal', version: 1 },
 });
 
 // The three record lists beside the finds: key in the working copy, file name, format.

@@ -7,11 +7,15 @@
 //   folder-refill      the working copy filled from the folder
 //   folder-activation  choosing a folder, and the reset to a new folder's initial state
 //   folder-access      the page's start, "Beheben", leaving the folder
+//   folder-restore     a whole data set replaced at one commit point (restores from an archive)
 export {
   activeFolderName, folderBlock, hasWritePermission, isFolderPrimaryEnabled, onFolderStateChanged, storedFolderHandle,
 } from './folder-state.js';
 export { flushFolderWrites, replayPendingChanges } from './folder-writes.js';
-export { folderHoldsData, folderNotice, refillWorkingCopy } from './folder-refill.js';
+export { folderHoldsData, folderNotice, discardRestore, refillWorkingCopy, restoreFolderDataSet } from './folder-refill.js';
+export {
+  commitRestore, openStaging, pictureInventory, placePicture, restoreTarget, stageDataSet,
+} from './folder-restore.js';
 export { activateFolder, resetToInitialState } from './folder-activation.js';
 export {
   disableFolderPrimary, fixWriteAccess, folderReplaceAllFundFiles, getFolderPrimaryStatus, loadFolderPrimary, resetFolderPrimaryForTests,

@@ -2,16 +2,19 @@
 // folder with data), and what the folder holds that the working copy could not take.
 import { message } from '../i18n/index.js';
 import { DEFAULT_CATEGORIES, effectiveSettings, nowIso } from '../records/index.js';
-import { countRows, isLocalMaster, readWorkingSyncState, replaceDataSet, replacingAll } from '../store/index.js';
+import {
+  countRows, isLocalMaster, readWorkingSyncState, replaceDataSet, replacingAll, resetSyncAfterFullRestore,
+} from '../store/index.js';
 import { readDataLists, recordsSetAside } from './data-files.js';
 import { assertReadable, listJsonFiles, readJson } from './folder-files.js';
 import { PATHS } from './folder-layout.js';
 import { canWrite, current, hasPermission, images, workingFinds } from './folder-state.js';
 import { foldWalksSoon, holdingQueues, isWalkChange, queue } from './folder-writes.js';
-import { refillWalks } from './walk-files.js';
+import { forgetSeenWalkFiles, refillWalks } from './walk-files.js';
+import { abandonRestore, applyRestore, closeRestore, readRestoreJournal } from './folder-restore.js';
 import { ensureBatchMaster, forgetFundManifest, FUNDS_DIR, readAllFinds, writeRevision } from './fund-batches.js';
 import { asideNotice, isUsableKey, setAsideInvalidKeys } from './invalid-keys.js';
-import { pendingChanges } from './storage-meta.js';
+import { clearPending, pendingChanges } from './storage-meta.js';
 
 // Files whose presence means the folder holds a data set (revision.json may be lost on its own).
 const DATA_SET_FILES = [
@@ -69,11 +72,78 @@ export async function refillWorkingCopy() {
   if (current.linkBlock) return { error: new Error(current.linkBlock) };
   // No change of the store and no folder write may run between reading the folder and replacing
   // the working copy: the replacement would overwrite it.
+  return replacingAll(() => holdingQueues(() => refillSettled()));
+}
+
+// Replaces the folder's whole data set: stage(root) writes the staging folder and commits it,
+// with the store and every folder write held; the restore is then finished as a start finishes
+// it. Changes that wait for the folder go there first, so that a restore cut off before its
+// commit leaves the old data set whole. onObsolete(done, total): after each obsolete picture.
+// Resolves to the refill's result; a failure is thrown.
+export async function restoreFolderDataSet(stage, { onObsolete } = {}) {
   return replacingAll(() => holdingQueues(async () => {
-    const result = await refillNow();
-    if (!result.error) result.walks = await refillWalks(current.root, { hasPending: hasPendingWalkChanges, fold: foldWalksSoon });
+    await queue.replayNow();
+    await images.flushIndex();
+    await stage(current.root);
+    const result = await refillSettled({ onObsolete });
+    if (result.error) throw result.error;
     return result;
   }));
+}
+
+// A committed restore is finished (or an abandoned one taken away) before the folder is read;
+// after a finished one the working copy and the walk stores are filled from the folder, whatever
+// they held, and the sync state is that of a full restore. The journal goes only once all that
+// succeeded: a start cut off in between does it again.
+async function refillSettled({ onObsolete } = {}) {
+  let restore = null;
+  try {
+    restore = await settleRestore(current.root, { onObsolete });
+  } catch (error) {
+    return { error };
+  }
+  const result = await refillNow();
+  if (!result.error) result.walks = await refillWalks(current.root, { hasPending: hasPendingWalkChanges, fold: foldWalksSoon });
+  if (!restore) return result;
+  const failure = result.error ?? result.walks?.error;
+  if (failure) return { ...result, error: failure };
+  try {
+    await resetSyncAfterFullRestore({ revision: restore.revision, sourceLabel: restore.source });
+    await closeRestore(current.root);
+  } catch (error) {
+    return { ...result, error };
+  }
+  return { ...result, restored: true };
+}
+
+// Whether the live picture index uses a name.
+async function isLivePicture(kind, file) {
+  await images.load();
+  return images.entries(kind).some((entry) => entry.file === file);
+}
+
+// A restore that failed before its commit takes its staging folder and the pictures it placed
+// away; after its commit nothing is taken back (the next start finishes it).
+export async function discardRestore() {
+  const { root } = current;
+  if (!root || (await readRestoreJournal(root))) return;
+  await abandonRestore(root, isLivePicture);
+}
+
+async function settleRestore(root, { onObsolete } = {}) {
+  const journal = await readRestoreJournal(root);
+  if (!journal) {
+    await abandonRestore(root, isLivePicture);
+    return null;
+  }
+  await applyRestore(root, journal, { onObsolete });
+  // What the page kept of the old folder, and every change still waiting for it, goes.
+  images.forget();
+  forgetFundManifest();
+  await forgetSeenWalkFiles();
+  await clearPending();
+  localStorage.removeItem('quarnel.workingCacheMaster');
+  return journal;
 }
 
 const hasPendingWalkChanges = async () => (await pendingChanges()).some(isWalkChange);

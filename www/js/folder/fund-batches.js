@@ -146,7 +146,7 @@ async function writeManifestChecked(root, manifest, prepared = prepareManifest(m
 // orphan left by a cut-off write must not bring a deleted find back when the manifest is rebuilt.
 // Anything else (a file that does not parse, a foreign or damaged document) is kept: it may be
 // all that is left of something, and the next rebuild refuses it by name.
-async function removeUnlisted(root, manifest) {
+export async function removeUnlisted(root, manifest) {
   const named = new Set(manifest.batches.map((entry) => entry.file));
   for (const name of await listJsonFiles(root, FUNDS_DIR)) {
     if (named.has(name)) continue;

@@ -80,6 +80,16 @@ export async function dropPending(changes) {
   }, { durability: 'relaxed' });
 }
 
+// Drops every pending change: a restore replaced the data set they were changes of, and must not
+// see them written over it.
+export async function clearPending() {
+  await transaction(await open(), ['meta'], 'readwrite', (tx) => {
+    const store = tx.objectStore('meta');
+    store.put({ key: 'pendingChanges', value: [] });
+    store.put({ key: 'folderPrimaryDirty', value: false });
+  });
+}
+
 export async function pendingChanges() {
   return (await getMeta('pendingChanges')) ?? [];
 }

@@ -43,6 +43,12 @@ async function filesStamp(root) {
 
 const rememberSeen = async (root) => setMeta(SEEN_KEY, await filesStamp(root));
 
+// The folder's walk files were replaced as a whole: the next refill reads them, whatever their stamp.
+export async function forgetSeenWalkFiles() {
+  forgetWalkFiles();
+  await setMeta(SEEN_KEY, null);
+}
+
 // The journal as the folder holds it; one that cannot be read stops the caller (taking it for
 // empty would let the next write drop the changes it records).
 async function loadJournal(root) {

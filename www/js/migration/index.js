@@ -1,16 +1,21 @@
 // The migration archive: the card in the Backup view that writes every record, walk, the timeline
 // and every picture into one ZIP file for the desktop and the mobile edition. Shown only where
 // the desktop host is present.
-import { dataWorkbook, driveFiles, getConnection } from '../drive/index.js';
+import { CACHE_KEYS, dataWorkbook, driveFiles, getConnection, removeOlderDriveLayout } from '../drive/index.js';
+import * as folder from '../folder/index.js';
 import { emptyHistory, readHistory } from '../history/index.js';
 import { hasDesktopHost } from '../host/index.js';
 import { message } from '../i18n/index.js';
+import { restartPage } from '../shell/index.js';
 import {
   getAllCoinImages, getAllImages, getCategories, getCoinTypes, getFunds, getOwners, getSettings, getSyncState, isDriveMaster,
-  waitForPendingFundWrites,
+  replacingAll, waitForPendingFundWrites,
 } from '../store/index.js';
 import { applyLabels } from '../ui/index.js';
-import { createWalkSnapshot } from '../walks/index.js';
+import { createWalkSnapshot, restoreFundgangSnapshot } from '../walks/index.js';
+import { researchAnswerCount } from './migration-checks.js';
+import { restoreIntoDrive } from './drive-restore.js';
+import { restoreIntoFolder } from './local-restore.js';
 import { installMigrationCard, MIGRATION_CARD } from './migration-card.js';
 
 const DRIVE_FOLDERS = { fund: 'fund-images', coin: 'coin-images' };
@@ -50,10 +55,53 @@ const driveIo = {
   driveMaster: () => true,
 };
 
-// The reads of the storage mode active when the button is pressed.
+const driveRefusal = () => (isDriveMaster() && !getConnection().connected ? message('migration.driveNotConnected') : '');
+
+// Restore into the device folder: its preconditions are met before the question.
+const localRestore = {
+  prepare: () => folder.restoreTarget(),
+  localAnswers: async () => researchAnswerCount(await readHistory().catch(() => null)),
+  restore: (archive, checked, { onStatus }) => restoreIntoFolder(archive, checked, {
+    folder, onStatus, reads: { syncState: getSyncState, settings: getSettings, history: readHistory },
+  }),
+};
+
+// Restore into Google Drive as the data store (the timeline stays with the device folder).
+const driveRestore = {
+  prepare: async () => {
+    const refusal = driveRefusal();
+    if (refusal) throw new Error(refusal);
+  },
+  localAnswers: async () => 0,
+  restore: (archive, checked, { onStatus }) => restoreIntoDrive(archive, checked, {
+    onStatus,
+    drive: {
+      files: driveFiles(),
+      workbook: dataWorkbook(),
+      localSettings: getSettings,
+      hold: replacingAll,
+      restoreWalks: restoreFundgangSnapshot,
+      removeOlderLayout: removeOlderDriveLayout,
+      // The next start rebuilds the working cache from Drive.
+      forgetCaches: () => {
+        dataWorkbook().clearCache();
+        driveFiles().clearCache();
+        globalThis.localStorage?.removeItem(CACHE_KEYS.workingCacheMaster);
+      },
+    },
+  }),
+};
+
+// The reads and restore of the storage mode active when a button is pressed.
 const pageIo = {
   current: () => (isDriveMaster() ? driveIo : localIo),
-  refusal: () => (isDriveMaster() && !getConnection().connected ? message('migration.driveNotConnected') : ''),
+  refusal: driveRefusal,
+  restoreMode: () => (isDriveMaster() ? driveRestore : localRestore),
+  // A restore's last writes reach the primary copy before the page starts anew.
+  restart: async () => {
+    await waitForPendingFundWrites();
+    await restartPage();
+  },
 };
 
 const card = () => document.getElementById('migration-card');

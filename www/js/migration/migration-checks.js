@@ -75,7 +75,8 @@ function pictureList({ has }, manifest) {
 
 // The checked content of the archive; throws the message of the first problem. history is null
 // when the archive has no timeline document (the timeline then restores as empty); snapshot is
-// the walk snapshot document as read, walkCount its number of walks.
+// the walk snapshot document as read, walks the same read and normalised, walkCount its number
+// of walks.
 export async function checkMigrationArchive(archive) {
   const names = migrationEntryNames;
   const [descriptor] = await readAll(archive, [names.descriptor]);
@@ -99,6 +100,7 @@ export async function checkMigrationArchive(archive) {
     coinTypes: itemsOf(coinTypesDocument),
     settings: isRecord(settingsDocument?.value) ? settingsDocument.value : {},
     snapshot,
+    walks,
     walkCount: walks.walks.length,
     imageManifest,
     fundManifest,
