@@ -208,7 +208,11 @@ describe('local restore', () => {
     await assert.rejects(restoreFile(await buildArchive()));
     root.faults.failWrite = null;
     assert.ok((await folderFiles(root))['Quarnel/restore-journal.json'], 'the commit stands');
+    // A start without write access leaves it waiting; the grant finishes it before any other write.
+    root.faults.permission = 'prompt';
     await restart(root);
+    assert.deepEqual((await store.getFunds()).map((item) => item.id).sort(), ['old1', 'old2']);
+    await folder.fixWriteAccess();
     const files = await folderFiles(root);
     assert.ok(!Object.keys(files).some((path) => path.includes('restore-')));
     assert.deepEqual(pictureNames(files, 'Quarnel/fund-images'), ['new.jpg', 'p1.jpg', 'same.jpg']);

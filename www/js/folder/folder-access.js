@@ -12,6 +12,7 @@ import { folderHoldsData, refillWorkingCopy } from './folder-refill.js';
 import { announce, current, images, linkLeadingOutside, storedFolderHandle, workingFinds } from './folder-state.js';
 import { inFindChain, queue, replayPendingChanges } from './folder-writes.js';
 import { ensureBatchMaster, forgetFundManifest, writeAllFinds } from './fund-batches.js';
+import { readRestoreJournal } from './folder-restore.js';
 import { getMeta, pendingChanges, setMeta } from './storage-meta.js';
 import { forgetWalkFiles } from './walk-files.js';
 
@@ -77,6 +78,12 @@ export async function fixWriteAccess() {
   if (current.linkBlock) {
     announce();
     throw new Error(current.linkBlock);
+  }
+  // A restore committed before the last stop is finished before anything else writes the folder:
+  // a change replayed now would land between the two data sets.
+  if (current.enabled && (await readRestoreJournal(handle).catch(() => null))) {
+    const result = await refillWorkingCopy();
+    return { reset: false, refilled: !!result.refilled, refillError: result.error ?? null };
   }
   const probe = PATHS.writeTest;
   const text = `Quarnel write test ${Date.now()}`;
