@@ -32,7 +32,7 @@ export default [
   {
     // These scripts drive the real page: the functions they hand to page.evaluate and
     // waitForFunction are written here but run in the page, so they see the browser's names.
-    files: ['tests/e2e/**/*.mjs', 'tests/support/host-launcher.mjs', 'bench/**/*.mjs'],
+    files: ['tests/e2e/**/*.mjs', 'tests/support/host-launcher.mjs', 'tests/support/migration-steps.mjs', 'bench/**/*.mjs'],
     languageOptions: { globals: { ...globals.node, ...globals.browser } },
   },
 ];

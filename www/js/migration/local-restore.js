@@ -33,7 +33,6 @@ export function planPictures(pictures, inventory) {
 // The settings of the archive with this device's Numista key: no backup carries one.
 export function restoredSettings(archived, localSettings) {
   const { numistaApiKey, ...value } = archived ?? {};
-  void numistaApiKey;
   const key = localSettings?.numistaApiKey;
   return key ? { ...value, numistaApiKey: key } : value;
 }

@@ -5,7 +5,6 @@ import { escapeHtml, setStatus } from '../ui/index.js';
 import { germanText } from '../i18n/index.js';
 import { logText } from '../records/index.js';
 import { chooseTarget, finishedStatus, writeMigration } from './migration-export.js';
-import { MIGRATION_FILE_TYPES } from './migration-documents.js';
 import { restoreMigration } from './migration-restore.js';
 
 // The page starts anew this long after a successful restore, so the closing line can be read.
@@ -20,29 +19,18 @@ export const MIGRATION_CARD = '<section class="migration-card" id="migration-car
   + '<div class="migration-card__buttons">'
   + label('migration.create', 'button', ' type="button" class="migration-card__button" id="migration-create"')
   + label('migration.restore', 'button', ' type="button" class="migration-card__button" id="migration-restore"')
+  // The platform's open dialog; the chosen archive is read by offset, never whole.
+  + '<input type="file" id="migration-archive" accept=".zip,application/zip" hidden>'
   + '</div>'
   + '<p class="migration-card__status" id="migration-status" role="status" aria-live="polite"></p>'
   + '</section>';
 
-// Opens the open dialog at once (call it from the click) and resolves to the chosen archive, or
-// null when the user cancelled it.
-export async function chooseArchive(picker = globalThis.showOpenFilePicker) {
-  try {
-    const [handle] = await picker.call(globalThis, { multiple: false, types: MIGRATION_FILE_TYPES });
-    return handle ? handle.getFile() : null;
-  } catch (error) {
-    if (error?.name === 'AbortError') return null;
-    throw error;
-  }
-}
-
 // card: the card's element; io: { current() → the store reads of the export in the active
 // storage mode, refusal() → why no export can start now ("" when it can), restoreMode() → the
-// restore of the active storage mode, restart() } (see index.js); pickers: the save and open
-// dialogs; confirm: the question before a restore.
+// restore of the active storage mode, restart() } (see index.js); picker: the save dialog;
+// confirm: the question before a restore.
 export function installMigrationCard(card, {
-  io, picker = () => globalThis.showSaveFilePicker, openPicker = () => globalThis.showOpenFilePicker,
-  confirm = (text) => globalThis.confirm(text), restartDelay = RESTART_DELAY_MS,
+  io, picker = () => globalThis.showSaveFilePicker, confirm = (text) => globalThis.confirm(text), restartDelay = RESTART_DELAY_MS,
 }) {
   const buttons = [...card.querySelectorAll('.migration-card__button')];
   const status = card.querySelector('#migration-status');
@@ -75,9 +63,7 @@ export function installMigrationCard(card, {
     show(text, state);
   }
 
-  async function restoreArchive(chosen, mode) {
-    const file = await chosen;
-    if (!file) return;
+  async function restoreArchive(file, mode) {
     const result = await restoreMigration(file, { mode, confirm, onStatus: show });
     if (result.declined) {
       show('', 'neutral');
@@ -100,9 +86,16 @@ export function installMigrationCard(card, {
     run(() => exportArchive(target, io.current()));
   });
 
+  // A cancelled dialog chooses nothing: no change, not a word.
+  const chooser = card.querySelector('#migration-archive');
   card.querySelector('#migration-restore').addEventListener('click', () => {
     if (running) return;
-    const chosen = chooseArchive(openPicker());
-    run(() => restoreArchive(chosen, io.restoreMode()));
+    chooser.value = '';
+    chooser.click();
+  });
+  chooser.addEventListener('change', () => {
+    const file = chooser.files?.[0];
+    if (running || !file) return;
+    run(() => restoreArchive(file, io.restoreMode()));
   });
 }

@@ -1,0 +1,88 @@
+// Shared steps of the migration archive tests in the real program: a home seeded with finds,
+// pictures, a Coin type, a walk with raw points and a timeline answer; the card's buttons; the
+// saved archive read with Python's zipfile.
+import { execFileSync } from 'node:child_process';
+import { press } from './page-actions.mjs';
+import { waitFor } from './wait.mjs';
+
+export const T0 = Date.UTC(2026, 4, 2, 8);
+
+export async function seed(page, { finds, pictures, key }) {
+  await page.evaluate(async (count, pictureCount, numistaKey, t0) => {
+    const store = await import('/js/store/index.js');
+    const jpeg = async (hue) => {
+      const canvas = document.createElement('canvas');
+      canvas.width = 320;
+      canvas.height = 240;
+      const context = canvas.getContext('2d');
+      context.fillStyle = `hsl(${hue}, 60%, 50%)`;
+      context.fillRect(0, 0, 320, 240);
+      context.fillStyle = '#fff';
+      context.fillText(`Bild ${hue}`, 20, 20);
+      return new Promise((done) => canvas.toBlob(done, 'image/jpeg', 0.9));
+    };
+    await store.saveCategory({ id: 'cat-buckles', name: 'Schnallen' });
+    await store.saveOwner({ id: 'owner-a', name: 'Hof Müller' });
+    await store.saveSettings({ ...(await store.getSettings()), numistaApiKey: numistaKey });
+    await store.saveCoinType({ id: 'numista:77', sourceKey: 'numista:77', title: '1 Kreuzer', years: '1780' });
+    await store.saveFunds(Array.from({ length: count }, (_, i) => ({
+      id: `find-${String(i).padStart(4, '0')}`, title: `Fund ${i}`, categoryId: 'cat-buckles', ownerId: 'owner-a', fundDate: '2024-05-01',
+      ...(i === 0 ? { coinTypeId: 'numista:77' } : {}),
+    })));
+    for (let i = 0; i < pictureCount; i += 1) {
+      await store.saveImage({ id: `pic-${i}`, fundId: `find-000${i}`, blob: await jpeg(i * 70), order: 0, filename: `pic-${i}.jpg`, mimeType: 'image/jpeg' });
+    }
+    await store.saveCoinImage({ id: 'coin-front', coinTypeId: 'numista:77', role: 'obverse', blob: await jpeg(200), mimeType: 'image/jpeg' });
+    // A walk with its accepted track, and the raw track in the archive.
+    const walk = {
+      id: 'walk-1', startedAt: '2026-05-02T08:00:00Z', endedAt: '2026-05-02T11:00:00Z', ownerId: null, trackingEnabled: true,
+      startLatitude: 50.1, startLongitude: 8.6, endLatitude: 50.2, endLongitude: 8.7, importedCount: 0, source: 'android', trimStartSec: 0, trimEndSec: 0,
+    };
+    const points = (n) => Array.from({ length: n }, (_, i) => ({
+      id: `walk-1:${String(i).padStart(6, '0')}`, fundgangId: 'walk-1', sequence: i, time: t0 + i * 1000, latitude: 50.1 + i * 1e-4, longitude: 8.6, accuracy: 4, altitude: null,
+    }));
+    await globalThis.QuarnelFundgaenge.saveFundgang(walk, points(5));
+    await (await import('/js/walks/track-archive.js')).restoreRawTracks(points(9));
+    await (await import('/js/history/history-store.js')).saveResearch(1780, { prompt: 'Was geschah 1780?', answer: 'Maria Theresia starb.' });
+  }, finds, pictures, key, T0);
+}
+
+export async function openBackup(page) {
+  await press(page, '.app-nav [data-nav-view="backup"]');
+  await waitFor(() => page.$eval('#view-backup', (view) => !view.hidden), 'the Backup view');
+}
+
+export const statusOf = (page) => page.$eval('#migration-status', (line) => ({ text: line.textContent, state: line.dataset.state ?? '' }));
+
+// Presses the button and waits for the end: the button usable again.
+export async function exportArchive(page) {
+  await page.evaluate(() => {
+    const button = document.getElementById('migration-create');
+    window.migrationButton = [];
+    new MutationObserver(() => window.migrationButton.push(button.disabled)).observe(button, { attributes: true, attributeFilter: ['disabled'] });
+  });
+  await press(page, '#migration-create');
+  await waitFor(() => page.evaluate(() => window.migrationButton.length >= 2 && !document.getElementById('migration-create').disabled), 'the export', 180_000);
+  return statusOf(page);
+}
+
+export const archiveName = () => `Quarnel-Migration-${new Date().toISOString().slice(0, 10)}.zip`;
+export const tool = (name, args) => execFileSync(name, args, { encoding: 'utf8', maxBuffer: 64 << 20 });
+
+// Python's zipfile on the archive: testzip, then every entry's name and the JSON documents.
+export function pythonRead(file) {
+  const script = [
+    'import json, sys, zipfile',
+    'z = zipfile.ZipFile(sys.argv[1])',
+    'assert z.testzip() is None',
+    'names = z.namelist()',
+    'assert all(i.compress_type == 0 and i.flag_bits & 0x800 for i in z.infolist())',
+    'docs = {n: json.loads(z.read(n)) for n in names if n.endswith(".json")}',
+    'print(json.dumps({"names": names, "docs": docs}))',
+  ].join('\n');
+  return JSON.parse(tool('python3', ['-c', script, file]));
+}
+
+export function pythonEntry(file, name) {
+  return execFileSync('python3', ['-c', 'import sys, zipfile; sys.stdout.buffer.write(zipfile.ZipFile(sys.argv[1]).read(sys.argv[2]))', file, name], { maxBuffer: 64 << 20 });
+}
