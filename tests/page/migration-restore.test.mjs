@@ -15,6 +15,8 @@ import { readWalks, readTrack } from '../../www/js/walks/walk-db.js';
 import { writeMigration } from '../../www/js/migration/migration-export.js';
 import { openArchive, restoreMigration } from '../../www/js/migration/migration-restore.js';
 import { planPictures, restoreIntoFolder } from '../../www/js/migration/local-restore.js';
+import { checkMigrationArchive } from '../../www/js/migration/migration-checks.js';
+import { restoreIntoDrive } from '../../www/js/migration/drive-restore.js';
 import { find, folderFinds, restart, settle, startWithNewFolder } from '../support/folder-fixtures.mjs';
 import { forgetWalkDatabases } from '../support/walk-env.mjs';
 
@@ -107,7 +109,6 @@ const localReads = { syncState: store.getSyncState, settings: store.getSettings,
 
 async function restoreFile(file, { statuses = [], archive } = {}) {
   const opened = archive ?? (await openArchive(file));
-  const { checkMigrationArchive } = await import('../../www/js/migration/migration-checks.js');
   const checked = await checkMigrationArchive(opened);
   return restoreIntoFolder(opened, checked, { folder, reads: localReads, onStatus: (line) => statuses.push(line) });
 }
@@ -274,4 +275,89 @@ describe('picture plan', () => {
     assert.deepEqual(plan.copy.map((p) => [`${p.kind}/${p.file}`, p.staged]), [['fund/b.jpg', true], ['fund/C.jpg', true], ['coin/a.jpg', false]]);
     assert.deepEqual(plan.obsolete, { fund: ['old.jpg'], coin: [] });
   });
+});
+
+describe('restore into Google Drive', () => {
+  // A Drive that lists find pictures p1.jpg (the archive's real size; its index claims another),
+  // same.jpg at another size and old.jpg the archive lacks; records every call in order.
+  function fakeDrive({ failRestore = false, failWalks = false } = {}) {
+    const calls = [];
+    const listed = {
+      'fund-images': [
+        { id: 'd-p1', name: 'p1.jpg', size: '3000', mimeType: 'image/jpeg' },
+        { id: 'd-same', name: 'same.jpg', size: '499', mimeType: 'image/jpeg' },
+        { id: 'd-old', name: 'old.jpg', size: '10', mimeType: 'image/jpeg' },
+        { id: 'd-sub', name: 'sub', mimeType: 'application/vnd.google-apps.folder' },
+      ],
+      'coin-images': [],
+    };
+    return {
+      calls,
+      drive: {
+        files: {
+          list: async (path) => listed[path],
+          writeBlob: async (path, blob) => calls.push(['upload', path, blob.size]),
+          deleteListed: async (item) => calls.push(['delete', item.id]),
+        },
+        workbook: {
+          restore: async (payload) => {
+            calls.push(['workbook', payload.funds.length, payload.settings.storageMode, payload.settings.numistaApiKey, payload.fundImages.map((row) => [row.id, row.driveFile, row.size])]);
+            if (failRestore) throw new Error('Tabelle nicht geschrieben');
+            return { funds: payload.funds.length };
+          },
+          commitState: async ({ change, counts }) => calls.push(['commit', change.kind, change.action, change.id, counts.funds]),
+        },
+        localSettings: async () => ({ numistaApiKey: 'LOCAL-KEY' }),
+        hold: (work) => work(),
+        restoreWalks: async (document) => {
+          calls.push(['walks', document.fundgaenge.length]);
+          if (failWalks) throw new Error(germanWith('migration.rawTracksFailed', { n: 2 }));
+        },
+        removeOlderLayout: async () => calls.push(['older layout']),
+        forgetCaches: () => calls.push(['caches']),
+      },
+    };
+  }
+
+  async function archiveWithClaimedSize() {
+    const io = archiveIo();
+    const pictures = await io.findImages();
+    // The index claims another size than the bytes the archive holds.
+    pictures[0].size = 1;
+    return openArchive(await buildArchive({ ...io, findImages: async () => pictures }));
+  }
+
+  test('new pictures first; replaced and obsolete ones only after workbook, state commit and walks', async () => {
+    const archive = await archiveWithClaimedSize();
+    const { calls, drive } = fakeDrive();
+    const statuses = [];
+    const closing = await restoreIntoDrive(archive, await checkMigrationArchive(archive), { drive, onStatus: (line) => statuses.push(line) });
+    assert.equal(closing, germanText('migration.driveRestored'));
+    assert.deepEqual(calls, [
+      ['upload', 'fund-images/new.jpg', 2000],
+      ['upload', 'coin-images/c1.jpg', 700],
+      ['workbook', 201, 'drive', 'LOCAL-KEY', [['p1', 'p1.jpg', 3000], ['same', 'same.jpg', 500], ['new', 'new.jpg', 2000]]],
+      ['commit', 'zip-restore', 'replace', null, 201],
+      ['walks', 1],
+      ['upload', 'fund-images/same.jpg', 500],
+      ['delete', 'd-old'],
+      ['older layout'],
+      ['caches'],
+    ]);
+    assert.deepEqual(statuses, [2, 3, 4].map((done) => germanWith('migration.drivePictures', { done, total: 4 })));
+  });
+
+  const failures = [
+    ['the workbook write', { failRestore: true }, 'Tabelle nicht geschrieben', ['upload', 'upload', 'workbook']],
+    ['the raw-track upload', { failWalks: true }, germanWith('migration.rawTracksFailed', { n: 2 }), ['upload', 'upload', 'workbook', 'commit', 'walks']],
+  ];
+  for (const [name, faults, text, steps] of failures) {
+    test(`a failure of ${name} replaces and deletes no Drive picture`, async () => {
+      const archive = await archiveWithClaimedSize();
+      const { calls, drive } = fakeDrive(faults);
+      await assert.rejects(restoreIntoDrive(archive, await checkMigrationArchive(archive), { drive, onStatus: () => {} }), { message: text });
+      assert.deepEqual(calls.map(([step]) => step), steps);
+      assert.ok(calls.filter(([step]) => step === 'upload').every(([, path]) => !path.endsWith('same.jpg')));
+    });
+  }
 });
