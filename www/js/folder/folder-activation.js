@@ -17,6 +17,7 @@ import { folderHoldsData, refillWorkingCopy } from './folder-refill.js';
 import { announce, current, images, linkLeadingOutside, STORE_OF } from './folder-state.js';
 import { holdingQueues, replayPendingChanges, writeAllDataFiles } from './folder-writes.js';
 import { ensureBatchMaster, forgetFundManifest, readAllFinds, writeAllFinds } from './fund-batches.js';
+import { applyRestore, readRestoreJournal } from './folder-restore.js';
 import { addPending, addPendingMany, getMeta, pendingChanges, setMeta } from './storage-meta.js';
 import { forgetWalkFiles, readFolderWalks } from './walk-files.js';
 import { readWalks } from '../walks/walk-db.js';
@@ -172,6 +173,9 @@ async function switchTo(handle, holdsData) {
   let missing = data.funds;
   let carry = null;
   if (holdsData) {
+    // A restore committed in this folder is finished before its finds are read.
+    const restore = await readRestoreJournal(handle);
+    if (restore) await applyRestore(handle, restore);
     forgetFundManifest();
     const manifest = await ensureBatchMaster(handle, { state: await readWorkingSyncState() });
     const inFolder = new Set(manifest.batches.flatMap((entry) => entry.ids));

@@ -101,7 +101,10 @@ async function stagedFiles(staging) {
   };
   const top = await folderAt(staging, PATHS.root);
   if (top) await walk(top, PATHS.root);
-  return paths.sort();
+  // Deeper files first: the batches before the fund manifest that names them, the pictures
+  // before the picture index. A cut-off copy then leaves no index naming a file not yet there.
+  const depth = (path) => path.split('/').length;
+  return paths.sort((a, b) => depth(b) - depth(a) || (a < b ? -1 : a > b ? 1 : 0));
 }
 
 // The commit point: the journal names every staged file and every picture the new data set no
