@@ -1,6 +1,10 @@
 // GPX 1.1: the files of the raw-track archive and of the track lab's export, written as text and
 // read with a DOMParser. Pure; the parser is given by the caller where there is no DOMParser.
 import { normalizeArchivePoints } from '../walks/track-points.js';
+import { xmlEscaped as escaped, xmlSafeText } from './xml-text.js';
+
+// Kept as part of this module's exports for the callers that take it from here.
+export { xmlSafeText };
 
 export const GPX_NAMESPACE = 'http://www.topografix.com/GPX/1/1';
 // Quarnel's own extension elements (accuracy and kind of a point). Readers take them in any
@@ -11,20 +15,6 @@ export const GPX_MIME = 'application/gpx+xml';
 export const rawArchiveName = (walkId) => `Quarnel Rohtrack ${walkId}`;
 export const labRawName = (walkId) => `Quarnel raw ${walkId}`;
 export const labOptimizedName = (walkId) => `Quarnel optimized ${walkId}`;
-
-// Characters XML 1.0 does not allow at all: control characters, lone surrogates, U+FFFE and U+FFFF.
-const NOT_XML = /[^\t\n\r\u0020-\uD7FF\uE000-\uFFFD\u{10000}-\u{10FFFF}]/gu;
-const ESCAPES = {
-  '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&apos;',
-  '\r': '&#13;', '\u0085': '&#133;', '\u2028': '&#8232;',
-};
-
-// A text as XML can carry it: characters XML forbids are left out.
-export const xmlSafeText = (value) => String(value ?? '').replace(NOT_XML, '');
-
-// Escaped for element content and attributes; a carriage return (and the line ends of XML 1.1,
-// which some parsers apply) as references, since a parser would turn them into line feeds.
-const escaped = (value) => xmlSafeText(value).replace(/[&<>"'\r\u0085\u2028]/g, (character) => ESCAPES[character]);
 
 // The metadata description of a Walk's file, as a reader gets it back: it tells which Walk the file
 // holds, whatever its file name had to leave out.
