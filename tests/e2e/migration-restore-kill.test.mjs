@@ -87,7 +87,9 @@ test('a restore killed at any moment leaves wholly the old or wholly the new dat
       window.confirm = () => true;
     });
     await press(host.page, '#migration-restore');
-    await new Promise((done) => setTimeout(done, Math.floor(Math.random() * duration * 1.2)));
+    // Half of the kills fall in the first half, where the pictures are copied and staged.
+    const span = round % 4 < 2 ? duration / 2 : duration * 1.2;
+    await new Promise((done) => setTimeout(done, Math.floor(Math.random() * span)));
     await host.stop('SIGKILL');
     if (round % 2 === 1) dropEngineDatabases(home);
 

@@ -6,95 +6,18 @@
 // device folder, file by file, and every record equal the exported home's.
 import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
-import { existsSync, readdirSync, readFileSync } from 'node:fs';
+import { existsSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
+import { startGoogleStandIn } from '../fakes/google-stand-in.mjs';
+import { googleEnvironment, launchWithDriveMaster, startedWith } from '../support/drive-steps.mjs';
 import { dropEngineDatabases, launchHost, makeHome, removeHome } from '../support/host-launcher.mjs';
-import { press } from '../support/page-actions.mjs';
-import { archiveName, exportArchive, openBackup, seed, statusOf, tool } from '../support/migration-steps.mjs';
+import {
+  archiveName, exportArchive, folderContent, openBackup, records, restoreArchive, seed, statusOf, tool,
+} from '../support/migration-steps.mjs';
 import { waitFor } from '../support/wait.mjs';
 
 const FINDS = 205;
-
-// Every record the page holds, in a form two homes can be compared in.
-function records(page) {
-  return page.evaluate(async () => {
-    const store = await import('/js/store/index.js');
-    const archive = await import('/js/walks/track-archive-db.js');
-    const { readHistory } = await import('/js/history/history-store.js');
-    const byId = (rows) => [...rows].sort((a, b) => String(a.id).localeCompare(String(b.id)));
-    const { numistaApiKey, storageMode, ...settings } = await store.getSettings();
-    const walks = await globalThis.QuarnelFundgaenge.getFundgaenge();
-    const tracks = {};
-    for (const walk of walks) tracks[walk.id] = await globalThis.QuarnelFundgaenge.getFundgangTrack(walk.id);
-    const raw = (await archive.readAllRaw()).map((record) => [record.fundgangId, record.points.map((point) => [point.time, point.latitude, point.longitude])]);
-    const pictures = (rows) => byId(rows).map(({ id, fundId, coinTypeId, folderFile, mimeType, order, role }) => ({ id, fundId, coinTypeId, folderFile, mimeType, order, role }));
-    const state = await store.getSyncState();
-    return {
-      funds: byId(await store.getFunds()),
-      coinTypes: byId(await store.getCoinTypes()),
-      categories: byId(await store.getCategories()),
-      owners: byId(await store.getOwners()),
-      settings,
-      images: pictures(await store.getAllImageMetadata()),
-      coinImages: pictures(await store.getAllCoinImageMetadata()),
-      walks: byId(walks),
-      tracks,
-      raw,
-      history: await readHistory(),
-      revision: state.revision,
-      numistaApiKey,
-    };
-  });
-}
-
-const hash = (path) => createHash('sha1').update(readFileSync(path)).digest('hex');
-
-// The device folder's pictures by name and content, and its documents without the fields that
-// name the time, the device or the writer.
-function folderContent(folderPath) {
-  const root = join(folderPath, 'Quarnel');
-  const json = (path) => (existsSync(join(root, path)) ? JSON.parse(readFileSync(join(root, path), 'utf8')) : null);
-  const pictures = {};
-  for (const folder of ['fund-images', 'coin-images']) {
-    const names = existsSync(join(root, folder)) ? readdirSync(join(root, folder)) : [];
-    for (const name of names) pictures[`${folder}/${name}`] = hash(join(root, folder, name));
-  }
-  const manifest = json('data/funds-manifest.json') ?? { batches: [] };
-  const finds = manifest.batches.flatMap((batch) => json(`data/funds/${batch.file}`).items);
-  const { numistaApiKey, ...settings } = json('data/settings.json')?.value ?? {};
-  const index = json('images-manifest.json') ?? { fundImages: [], coinImages: [] };
-  const entries = (list) => list.map((entry) => [entry.id, entry.file, entry.size, entry.mimeType]);
-  return {
-    pictures,
-    finds,
-    count: [manifest.count, json('data/revision.json')?.revision],
-    lists: ['categories', 'owners', 'coin-types'].map((name) => json(`data/${name}.json`)?.items),
-    settings,
-    numistaApiKey,
-    index: [entries(index.fundImages), entries(index.coinImages)],
-    history: json('data/history.json'),
-    left: existsSync(root) ? readdirSync(root).filter((name) => name.startsWith('restore-')) : [],
-  };
-}
-
-// Presses the restore button with the question answered; resolves once the operation ended.
-async function restoreArchive(page, answer) {
-  await page.evaluate((yes) => {
-    window.restoreQuestions = [];
-    window.confirm = (text) => {
-      window.restoreQuestions.push(text);
-      return yes;
-    };
-    window.restartsSeen = 0;
-    new MutationObserver(() => {
-      if (document.documentElement.dataset.ready === 'false') window.restartsSeen += 1;
-    }).observe(document.documentElement, { attributes: true, attributeFilter: ['data-ready'] });
-  }, answer);
-  await press(page, '#migration-restore');
-  await waitFor(() => page.evaluate(() => window.restoreQuestions.length > 0 && !document.getElementById('migration-restore').disabled), 'the restore', 180_000);
-  return page.evaluate(() => window.restoreQuestions);
-}
 
 describe('migration archive restored into a fresh home', () => {
   let source;
@@ -171,5 +94,135 @@ describe('migration archive restored into a fresh home', () => {
       await host.stop();
     }
     assert.equal(Object.keys(folder.pictures).length, 5);
+  });
+});
+
+describe('migration archive with Google Drive as the data store', () => {
+  let google;
+  let home;
+  let archive;
+  let exported;
+  before(async () => {
+    google = await startGoogleStandIn();
+    google.reset();
+    home = makeHome();
+    const host = await launchWithDriveMaster(google, home, launchHost);
+    try {
+      await host.page.evaluate(async () => {
+        const store = await import('/js/store/index.js');
+        const jpeg = async (hue) => {
+          const canvas = document.createElement('canvas');
+          canvas.width = 200;
+          canvas.height = 150;
+          const context = canvas.getContext('2d');
+          context.fillStyle = `hsl(${hue}, 60%, 50%)`;
+          context.fillRect(0, 0, 200, 150);
+          return new Promise((done) => canvas.toBlob(done, 'image/jpeg', 0.9));
+        };
+        await store.saveCoinType({ id: 'numista:9', sourceKey: 'numista:9', title: 'Denar', years: '200' });
+        await store.saveFunds([{ id: 'd-1', title: 'Denar', categoryId: 'coins', coinTypeId: 'numista:9' }, { id: 'd-2', title: 'Fibel', categoryId: 'other' }]);
+        await store.saveImage({ id: 'dpic-1', fundId: 'd-1', blob: await jpeg(10), order: 0, mimeType: 'image/jpeg' });
+        await store.saveImage({ id: 'dpic-2', fundId: 'd-2', blob: await jpeg(120), order: 0, mimeType: 'image/jpeg' });
+        await store.saveCoinImage({ id: 'dcoin', coinTypeId: 'numista:9', role: 'obverse', blob: await jpeg(240), mimeType: 'image/jpeg' });
+      });
+      await openBackup(host.page);
+      assert.deepEqual(await exportArchive(host.page), { text: 'ZIP-Migration erfolgreich erstellt.', state: 'ok' });
+      archive = join(host.folderPath, archiveName());
+      exported = await records(host.page);
+      // After the export the data set moves on: a find and a picture more, one picture less.
+      await host.page.evaluate(async () => {
+        const store = await import('/js/store/index.js');
+        await store.saveFund({ id: 'd-3', title: 'Später', categoryId: 'other' });
+        await store.deleteImage('dpic-2');
+        const canvas = document.createElement('canvas');
+        canvas.width = 50;
+        canvas.height = 50;
+        await store.saveImage({ id: 'dpic-3', fundId: 'd-3', blob: await new Promise((done) => canvas.toBlob(done, 'image/jpeg')), order: 0, mimeType: 'image/jpeg' });
+        await store.waitForPendingFundWrites();
+      });
+    } finally {
+      await host.stop();
+    }
+  });
+  after(async () => {
+    if (home) removeHome(home);
+    await google?.close();
+  });
+
+  // The Drive pictures by name and content, and the workbook's finds and Drive state.
+  function driveHeld() {
+    const nodes = [];
+    const flatten = (node) => {
+      nodes.push(node);
+      for (const child of node.children ?? []) flatten(child);
+    };
+    flatten(google.drive.tree());
+    const pictures = {};
+    for (const folder of ['fund-images', 'coin-images']) {
+      const listed = google.drive.find(`Quarnel/${folder}`);
+      const node = listed && nodes.find((candidate) => candidate.id === listed.id);
+      for (const item of (node?.children ?? []).filter((child) => !child.trashed)) {
+        pictures[`${folder}/${item.name}`] = createHash('sha1').update(Buffer.from(google.drive.content(item.id))).digest('hex');
+      }
+    }
+    const workbook = nodes.find((node) => node.mimeType === 'application/vnd.google-apps.spreadsheet');
+    return { pictures, finds: google.sheets.cells(workbook.id, 'Funde'), meta: google.sheets.cells(workbook.id, 'Meta') };
+  }
+
+  test('a failed workbook write replaces and deletes no Drive picture; the restore then brings the archive back', async () => {
+    const host = await launchHost({ home, env: googleEnvironment(google, home, { QUARNEL_PICK_PATH: archive }) });
+    try {
+      await startedWith(host.page, 'drive');
+      await openBackup(host.page);
+      const before = driveHeld();
+      assert.ok(before.pictures['fund-images/dpic-3.jpg'] && !before.pictures['fund-images/dpic-2.jpg']);
+      const refused = google.faults.fail({ api: 'sheets', kind: 'write', client: 'page' }, { error: 400, times: 50 });
+      await restoreArchive(host.page, true);
+      google.faults.remove(refused);
+      assert.equal((await statusOf(host.page)).state, 'error');
+      const failed = driveHeld();
+      // Only the picture the Drive lacked was uploaded; nothing else changed.
+      const { 'fund-images/dpic-2.jpg': added, ...kept } = failed.pictures;
+      assert.ok(added);
+      assert.deepEqual([kept, failed.finds, failed.meta], [before.pictures, before.finds, before.meta]);
+
+      await restoreArchive(host.page, true);
+      await waitFor(() => host.page.evaluate(() => window.restartsSeen > 0 && document.documentElement.dataset.ready === 'true'), 'the page started anew', 60_000);
+      const restored = driveHeld();
+      assert.deepEqual(Object.keys(restored.pictures).sort(), ['coin-images', 'fund-images'].flatMap((folder) => Object.keys(before.pictures).filter((name) => name.startsWith(folder)))
+        .filter((name) => name !== 'fund-images/dpic-3.jpg').concat('fund-images/dpic-2.jpg').sort());
+      const held = await records(host.page);
+      // Coin pictures by their type and side: Drive names them after the type.
+      const coin = (rows) => rows.map((image) => [image.coinTypeId, image.role]);
+      assert.deepEqual([held.funds.map((find) => find.id), held.images.map((image) => image.id), coin(held.coinImages)], [['d-1', 'd-2'], ['dpic-1', 'dpic-2'], coin(exported.coinImages)]);
+      assert.equal(await host.page.evaluate(() => localStorage.getItem('quarnel.workingCacheMaster')), 'drive');
+    } finally {
+      await host.stop();
+    }
+  });
+
+  test('an archive from Google Drive restores into a device folder', async () => {
+    const local = makeHome();
+    try {
+      const first = await launchHost({ home: local });
+      const folderPath = first.folderPath;
+      await first.stop();
+      const host = await launchHost({ home: local, env: { QUARNEL_PICK_PATH: archive } });
+      try {
+        await openBackup(host.page);
+        await restoreArchive(host.page, true);
+        await waitFor(() => host.page.evaluate(() => window.restartsSeen > 0 && document.documentElement.dataset.ready === 'true'), 'the page started anew', 60_000);
+        const held = await records(host.page);
+        const coin = (rows) => rows.map((image) => [image.coinTypeId, image.role]);
+        assert.deepEqual([held.funds, held.coinTypes, held.images.map((image) => image.id), coin(held.coinImages)], [exported.funds, exported.coinTypes, ['dpic-1', 'dpic-2'], coin(exported.coinImages)]);
+        const folder = folderContent(folderPath);
+        assert.equal(Object.keys(folder.pictures).length, 3);
+        assert.deepEqual(folder.left, []);
+      } finally {
+        await host.stop();
+      }
+    } finally {
+      removeHome(local);
+    }
   });
 });

@@ -1,14 +1,18 @@
 // Shared steps of the migration archive tests in the real program: a home seeded with finds,
 // pictures, a Coin type, a walk with raw points and a timeline answer; the card's buttons; the
-// saved archive read with Python's zipfile.
+// saved archive read with Python's zipfile; the device folder and the records compared.
 import { execFileSync } from 'node:child_process';
+import { createHash } from 'node:crypto';
+import { existsSync, readdirSync, readFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { press } from './page-actions.mjs';
 import { waitFor } from './wait.mjs';
 
 export const T0 = Date.UTC(2026, 4, 2, 8);
 
-export async function seed(page, { finds, pictures, key }) {
-  await page.evaluate(async (count, pictureCount, numistaKey, t0) => {
+// shade: shifts the pictures' colours, so two homes seeded alike hold pictures of other content.
+export async function seed(page, { finds, pictures, key, shade = 0 }) {
+  await page.evaluate(async (count, pictureCount, numistaKey, t0, hueShift) => {
     const store = await import('/js/store/index.js');
     const jpeg = async (hue) => {
       const canvas = document.createElement('canvas');
@@ -30,7 +34,7 @@ export async function seed(page, { finds, pictures, key }) {
       ...(i === 0 ? { coinTypeId: 'numista:77' } : {}),
     })));
     for (let i = 0; i < pictureCount; i += 1) {
-      await store.saveImage({ id: `pic-${i}`, fundId: `find-000${i}`, blob: await jpeg(i * 70), order: 0, filename: `pic-${i}.jpg`, mimeType: 'image/jpeg' });
+      await store.saveImage({ id: `pic-${i}`, fundId: `find-000${i}`, blob: await jpeg(i * 70 + hueShift), order: 0, filename: `pic-${i}.jpg`, mimeType: 'image/jpeg' });
     }
     await store.saveCoinImage({ id: 'coin-front', coinTypeId: 'numista:77', role: 'obverse', blob: await jpeg(200), mimeType: 'image/jpeg' });
     // A walk with its accepted track, and the raw track in the archive.
@@ -44,7 +48,7 @@ export async function seed(page, { finds, pictures, key }) {
     await globalThis.QuarnelFundgaenge.saveFundgang(walk, points(5));
     await (await import('/js/walks/track-archive.js')).restoreRawTracks(points(9));
     await (await import('/js/history/history-store.js')).saveResearch(1780, { prompt: 'Was geschah 1780?', answer: 'Maria Theresia starb.' });
-  }, finds, pictures, key, T0);
+  }, finds, pictures, key, T0, shade);
 }
 
 export async function openBackup(page) {
@@ -85,4 +89,85 @@ export function pythonRead(file) {
 
 export function pythonEntry(file, name) {
   return execFileSync('python3', ['-c', 'import sys, zipfile; sys.stdout.buffer.write(zipfile.ZipFile(sys.argv[1]).read(sys.argv[2]))', file, name], { maxBuffer: 64 << 20 });
+}
+
+// Every record the page holds, in a form two homes can be compared in.
+export function records(page) {
+  return page.evaluate(async () => {
+    const store = await import('/js/store/index.js');
+    const archive = await import('/js/walks/track-archive-db.js');
+    const { readHistory } = await import('/js/history/history-store.js');
+    const byId = (rows) => [...rows].sort((a, b) => String(a.id).localeCompare(String(b.id)));
+    const { numistaApiKey, storageMode, ...settings } = await store.getSettings();
+    const walks = await globalThis.QuarnelFundgaenge.getFundgaenge();
+    const tracks = {};
+    for (const walk of walks) tracks[walk.id] = await globalThis.QuarnelFundgaenge.getFundgangTrack(walk.id);
+    const raw = (await archive.readAllRaw()).map((record) => [record.fundgangId, record.points.map((point) => [point.time, point.latitude, point.longitude])]);
+    const pictures = (rows) => byId(rows).map(({ id, fundId, coinTypeId, folderFile, mimeType, order, role }) => ({ id, fundId, coinTypeId, folderFile, mimeType, order, role }));
+    const state = await store.getSyncState();
+    return {
+      funds: byId(await store.getFunds()),
+      coinTypes: byId(await store.getCoinTypes()),
+      categories: byId(await store.getCategories()),
+      owners: byId(await store.getOwners()),
+      settings,
+      images: pictures(await store.getAllImageMetadata()),
+      coinImages: pictures(await store.getAllCoinImageMetadata()),
+      walks: byId(walks),
+      tracks,
+      raw,
+      // Google Drive as the data store keeps no timeline.
+      history: await readHistory().catch(() => null),
+      revision: state.revision,
+      numistaApiKey,
+    };
+  });
+}
+
+const hash = (path) => createHash('sha1').update(readFileSync(path)).digest('hex');
+
+// The device folder's pictures by name and content, and its documents without the fields that
+// name the time, the device or the writer.
+export function folderContent(folderPath) {
+  const root = join(folderPath, 'Quarnel');
+  const json = (path) => (existsSync(join(root, path)) ? JSON.parse(readFileSync(join(root, path), 'utf8')) : null);
+  const pictures = {};
+  for (const folder of ['fund-images', 'coin-images']) {
+    const names = existsSync(join(root, folder)) ? readdirSync(join(root, folder)) : [];
+    for (const name of names) pictures[`${folder}/${name}`] = hash(join(root, folder, name));
+  }
+  const manifest = json('data/funds-manifest.json') ?? { batches: [] };
+  const finds = manifest.batches.flatMap((batch) => json(`data/funds/${batch.file}`).items);
+  const { numistaApiKey, ...settings } = json('data/settings.json')?.value ?? {};
+  const index = json('images-manifest.json') ?? { fundImages: [], coinImages: [] };
+  const entries = (list) => list.map((entry) => [entry.id, entry.file, entry.size, entry.mimeType]);
+  return {
+    pictures,
+    finds,
+    count: [manifest.count, json('data/revision.json')?.revision],
+    lists: ['categories', 'owners', 'coin-types'].map((name) => json(`data/${name}.json`)?.items),
+    settings,
+    numistaApiKey,
+    index: [entries(index.fundImages), entries(index.coinImages)],
+    history: json('data/history.json'),
+    left: existsSync(root) ? readdirSync(root).filter((name) => name.startsWith('restore-')) : [],
+  };
+}
+
+// Presses the restore button with the question answered; resolves once the operation ended.
+export async function restoreArchive(page, answer) {
+  await page.evaluate((yes) => {
+    window.restoreQuestions = [];
+    window.confirm = (text) => {
+      window.restoreQuestions.push(text);
+      return yes;
+    };
+    window.restartsSeen = 0;
+    new MutationObserver(() => {
+      if (document.documentElement.dataset.ready === 'false') window.restartsSeen += 1;
+    }).observe(document.documentElement, { attributes: true, attributeFilter: ['data-ready'] });
+  }, answer);
+  await press(page, '#migration-restore');
+  await waitFor(() => page.evaluate(() => window.restoreQuestions.length > 0 && !document.getElementById('migration-restore').disabled), 'the restore', 180_000);
+  return page.evaluate(() => window.restoreQuestions);
 }
