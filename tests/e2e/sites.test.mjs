@@ -28,6 +28,18 @@ function position({ lat, lng }) {
   return { latitude: lat, longitude: lng };
 }
 
+// The sites view is the find report's wizard: the step that holds a control is shown, and its fold
+// opened, before the control is used.
+async function act(page, selector) {
+  await page.$eval(selector, (element) => {
+    const panel = element.closest('[data-wizard-panel]');
+    if (panel?.hidden) window.dispatchEvent(new CustomEvent('quarnel:wizard-step', { detail: { step: Number(panel.dataset.wizardPanel) } }));
+    const fold = element.closest('details');
+    if (fold) fold.open = true;
+  });
+  await press(page, selector);
+}
+
 const text = (page, selector) => page.$eval(selector, (element) => element.textContent);
 const storedFind = (page, id) => page.evaluate(async (findId) => (await import('/js/store/index.js')).getFund(findId), id);
 const storedSites = (page) => page.evaluate(async () => (await (await import('/js/store/index.js')).getSettings()).siteCatalog?.sites ?? []);
@@ -50,7 +62,7 @@ async function chooseFind(page, id) {
 // Runs a lookup for the find and waits for its end; returns the status line.
 async function lookup(page, id) {
   await chooseFind(page, id);
-  await press(page, '#site-lookup-run');
+  await act(page, '#site-lookup-run');
   await waitFor(async () => !(await page.$eval('#site-lookup-run', (button) => button.disabled))
     && (await text(page, '#site-lookup-status')) !== 'Fundstelle und Lagebezeichnungen werden nativ abgefragt …', 'the lookup');
   return text(page, '#site-lookup-status');
@@ -59,7 +71,7 @@ async function lookup(page, id) {
 const field = (page, key) => page.$eval(`#site-data-${key}`, (input) => input.value);
 
 async function saveSiteData(page) {
-  await press(page, '#site-data-save');
+  await act(page, '#site-data-save');
   await waitFor(async () => (await text(page, '#site-data-status')) !== '', 'the save');
   return text(page, '#site-data-status');
 }
@@ -155,16 +167,16 @@ describe('find sites', () => {
 
   test('assignment with filters and the official parcel check', async () => {
     const { page } = host;
-    await press(page, '#site-management-body [data-action="take-over"]');
+    await act(page, '#site-management-body [data-action="take-over"]');
     await waitFor(() => page.$('#site-find-list'), 'the assignment part');
     await page.select('#site-filter-radius', '100');
     await waitFor(async () => (await text(page, '#site-count-line')).startsWith('Sichtbar: 3 '), 'the radius filter');
-    await press(page, '#site-check-parcel');
+    await act(page, '#site-check-parcel');
     await waitFor(async () => (await text(page, '#site-check-status')).startsWith('Prüfung abgeschlossen'), 'the parcel check', 30_000);
     assert.equal(await text(page, '#site-check-status'),
       'Prüfung abgeschlossen. Der Flurstücksfilter wurde nicht automatisch aktiviert. Auf dem Flurstück: 2 · Grenzbereich bis 10 m: 1 · Außerhalb: 3 · Ohne GPS: 1');
     await page.select('#site-filter-radius', '');
-    await page.click('#site-filter-parcel');
+    await act(page, '#site-filter-parcel');
     await waitFor(async () => (await text(page, '#site-count-line')) === 'Sichtbar: 3 · Ausgewählt: 2', 'the parcel filter');
     const rows = await page.$$eval('#site-find-list li', (items) => items.map((item) => item.textContent.trim()));
     assert.ok(rows.some((row) => row.startsWith('Knopf am Rand · 2024-05-03 · ⚠ Grenzbereich')), rows.join('\n'));
@@ -172,8 +184,8 @@ describe('find sites', () => {
     // The filters are stored with the settings.
     await waitFor(async () => (await page.evaluate(async () => (await (await import('/js/store/index.js')).getSettings()).findReportAssignmentFilters?.parcelOnly)), 'the stored filters');
 
-    await page.click('#site-find-list input[type="checkbox"]:not(:checked)');
-    await press(page, '#site-assign');
+    await act(page, '#site-find-list input[type="checkbox"]:not(:checked)');
+    await act(page, '#site-assign');
     await waitFor(async () => (await text(page, '#site-management-status')).includes('erfolgreich zugeordnet'), 'the assignment');
     assert.equal(await text(page, '#site-management-status'), '3 von 3 Funden erfolgreich zugeordnet.');
     assert.equal((await storedFind(page, 'f-c')).siteId, (await storedSites(page))[0].id);
@@ -181,7 +193,7 @@ describe('find sites', () => {
 
   test('a Site with an assigned find cannot be deleted', async () => {
     const { page } = host;
-    await press(page, '#site-management-body [data-action="take-over"]');
+    await act(page, '#site-management-body [data-action="take-over"]');
     await waitFor(async () => (await text(page, '#site-count-line')).endsWith('Ausgewählt: 3'), 'the assigned finds chosen');
     // Keep one assigned: release the other two.
     await page.evaluate(() => {
@@ -189,10 +201,10 @@ describe('find sites', () => {
       const keep = boxes.find((box) => box.dataset.findId === 'f-a');
       keep.click();
     });
-    await press(page, '#site-release');
+    await act(page, '#site-release');
     await waitFor(async () => (await text(page, '#site-management-status')) === '2 Zuordnungen gelöst.', 'the release');
     assert.deepEqual(await page.evaluate(() => window.asked), ['Zuordnung von 2 Funden lösen?']);
-    await press(page, '#site-management-body [data-action="delete"]');
+    await act(page, '#site-management-body [data-action="delete"]');
     await waitFor(async () => (await text(page, '#site-management-status')).startsWith('Die Fundstelle kann erst'), 'the refusal');
     assert.equal(await text(page, '#site-management-status'), 'Die Fundstelle kann erst gelöscht werden, wenn alle 1 Fundzuordnungen gelöst wurden.');
     assert.equal((await storedSites(page)).length, 1);

@@ -16,6 +16,7 @@ import { logText } from './records/index.js';
 import * as settings from './settings/index.js';
 import * as share from './share/index.js';
 import * as sites from './sites/index.js';
+import * as reports from './reports/index.js';
 import {
   appState, currentView, drawPageFrame, insertLanguageChoice, installChangeLoop, installMoreMenu, installNavigation, onRestart,
   onStateChanged, refreshState, renderAll, restartPage, restoreDriveSession, showView,
@@ -30,7 +31,7 @@ import * as walkview from './walkview/index.js';
 // not be), started when the page is drawn. The name is for the log.
 const FEATURES = [
   ['Übersicht', overview], ['Editor', editor], ['Karte', maps], ['Optionen', settings], ['Info', about], ['Geräteordner', folder],
-  ['Google Drive', drive], ['Fundgänge', walks], ['Fundgang-Ansicht', walkview], ['PDF-Export', share], ['Fundstellen', sites],
+  ['Google Drive', drive], ['Fundgänge', walks], ['Fundgang-Ansicht', walkview], ['PDF-Export', share], ['Fundstellen', sites], ['Fundmeldungen', reports],
   ['Zeitleiste', history],
   ['ZIP-Migration', migration],
 ];

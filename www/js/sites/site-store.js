@@ -8,7 +8,8 @@ import { findTitleLabel, nowIso } from '../records/index.js';
 
 let settingsWrites = Promise.resolve();
 
-function changeSettings(change) {
+// The one chain of the settings writes of sites and find reports.
+export function changeSettings(change) {
   const run = settingsWrites.then(async () => {
     const saved = await saveSettings(change(await getSettings()));
     appState.settings = saved;
