@@ -14,7 +14,7 @@ export {
 export { flushFolderWrites, replayPendingChanges } from './folder-writes.js';
 export { folderHoldsData, folderNotice, discardRestore, refillWorkingCopy, restoreFolderDataSet } from './folder-refill.js';
 export {
-  commitRestore, openStaging, pictureInventory, placePicture, restoreTarget, stageDataSet,
+  commitRestore, openStaging, pictureFiles, pictureInventory, placePicture, restoreTarget, stageDataSet,
 } from './folder-restore.js';
 export { activateFolder, resetToInitialState } from './folder-activation.js';
 export {

@@ -13,7 +13,7 @@ import {
   FolderReadError, FolderWriteError, folderAt, isSwapFile, readFile, readJson, removeFile, writeBlobVerified, writeJsonVerified,
 } from './folder-files.js';
 import { FORMATS, PATHS } from './folder-layout.js';
-import { current, hasWritePermission } from './folder-state.js';
+import { current, hasWritePermission, images } from './folder-state.js';
 import { forgetFundManifest, readFundManifest, removeUnlisted, writeAllFinds } from './fund-batches.js';
 import { writeDataFiles } from './data-files.js';
 import { readFolderWalks, writeWalkSnapshotFile } from './walk-files.js';
@@ -40,6 +40,12 @@ export async function restoreTarget() {
   if (current.linkBlock) throw new Error(current.linkBlock);
   if (!(await hasWritePermission(current.root))) throw new Error(message('migration.folderNotWritable'));
   return current.root;
+}
+
+// Picture rows of the working copy with their files from the folder (not read into memory), for
+// a backup; kind is 'fund' or 'coin'.
+export async function pictureFiles(kind, rows) {
+  return images.filesOf(kind, rows);
 }
 
 // A picture written into the folder (or the staging folder) and its size checked.

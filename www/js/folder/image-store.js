@@ -4,6 +4,9 @@ import { message } from '../i18n/index.js';
 import { readFile, readJson, removeFile, writeBlobVerified, writeJsonVerified } from './folder-files.js';
 import { logText } from '../records/index.js';
 import { FORMATS, PATHS } from './folder-layout.js';
+import { inParallel } from '../storage/index.js';
+
+const FILE_LOOKUPS_AT_ONCE = 8;
 
 export const IMAGE_MANIFEST = PATHS.imageManifest;
 const FOLDERS = { fund: PATHS.fundImages, coin: PATHS.coinImages };
@@ -282,8 +285,23 @@ export function createImageStore(getRoot, { canWrite = async () => true } = {}) 
     }));
   }
 
+  // The rows with their files as the folder holds them, not read: a backup of thousands of
+  // pictures holds no more than their handles. A row whose file is missing stays as stored.
+  async function filesOf(kind, rows) {
+    await load();
+    const root = await getRoot();
+    const { byId } = lookup[kind];
+    return inParallel(rows, FILE_LOOKUPS_AT_ONCE, async (row) => {
+      const entry = byId.get(row?.id);
+      const name = entry?.file ?? row?.folderFile;
+      if (!name) return row;
+      const file = await readFile(root, `${FOLDERS[kind]}/${name}`).catch(() => null);
+      return file ? { ...(entry?.meta ?? {}), ...row, blob: file, mimeType: file.type || entry?.mimeType || row.mimeType } : row;
+    });
+  }
+
   return {
-    load, storeMany, remove, readMany, flushIndex,
+    load, storeMany, remove, readMany, filesOf, flushIndex,
     entries: (kind) => manifest?.[LISTS[kind]] ?? [],
     // A journal not yet folded into the index stays on disk and is read with the folder again.
     forget: () => {

@@ -8,7 +8,7 @@ import { hasDesktopHost } from '../host/index.js';
 import { message } from '../i18n/index.js';
 import { restartPage } from '../shell/index.js';
 import {
-  getAllCoinImages, getAllImages, getCategories, getCoinTypes, getFunds, getOwners, getSettings, getSyncState, isDriveMaster,
+  getAllCoinImageMetadata, getAllCoinImages, getAllImageMetadata, getAllImages, getCategories, getCoinImage, getImage, getCoinTypes, getFunds, getOwners, getSettings, getSyncState, isDriveMaster,
   replacingAll, waitForPendingFundWrites,
 } from '../store/index.js';
 import { applyLabels } from '../ui/index.js';
@@ -35,11 +35,18 @@ const common = {
   walkSnapshot: createWalkSnapshot,
 };
 
-// Local: the pictures with their bytes from the device folder, the timeline from there too.
+// Local: the pictures as the device folder's files (read only while they are written; without a
+// folder, the working copy's), the timeline from the folder too.
+// A picture the folder lacks may still wait in the working copy for it.
+async function folderPictures(kind, rows, readOne) {
+  const found = await folder.pictureFiles(kind, rows);
+  return Promise.all(found.map(async (row) => (row.blob ? row : ((await readOne(row.id)) ?? row))));
+}
+
 const localIo = {
   ...common,
-  findImages: getAllImages,
-  coinImages: getAllCoinImages,
+  findImages: async () => (folder.isFolderPrimaryEnabled() ? folderPictures('fund', await getAllImageMetadata(), getImage) : getAllImages()),
+  coinImages: async () => (folder.isFolderPrimaryEnabled() ? folderPictures('coin', await getAllCoinImageMetadata(), getCoinImage) : getAllCoinImages()),
   history: readHistory,
   driveMaster: () => false,
 };
