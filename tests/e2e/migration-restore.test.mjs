@@ -13,7 +13,7 @@ import { startGoogleStandIn } from '../fakes/google-stand-in.mjs';
 import { googleEnvironment, launchWithDriveMaster, startedWith } from '../support/drive-steps.mjs';
 import { dropEngineDatabases, launchHost, makeHome, removeHome } from '../support/host-launcher.mjs';
 import {
-  archiveName, exportArchive, folderContent, openBackup, records, restoreArchive, seed, statusOf, tool,
+  archiveName, exportArchive, folderContent, openBackup, records, restoreArchive, seed, seedDriveFinds, statusOf, tool,
 } from '../support/migration-steps.mjs';
 import { waitFor } from '../support/wait.mjs';
 
@@ -108,23 +108,7 @@ describe('migration archive with Google Drive as the data store', () => {
     home = makeHome();
     const host = await launchWithDriveMaster(google, home, launchHost);
     try {
-      await host.page.evaluate(async () => {
-        const store = await import('/js/store/index.js');
-        const jpeg = async (hue) => {
-          const canvas = document.createElement('canvas');
-          canvas.width = 200;
-          canvas.height = 150;
-          const context = canvas.getContext('2d');
-          context.fillStyle = `hsl(${hue}, 60%, 50%)`;
-          context.fillRect(0, 0, 200, 150);
-          return new Promise((done) => canvas.toBlob(done, 'image/jpeg', 0.9));
-        };
-        await store.saveCoinType({ id: 'numista:9', sourceKey: 'numista:9', title: 'Denar', years: '200' });
-        await store.saveFunds([{ id: 'd-1', title: 'Denar', categoryId: 'coins', coinTypeId: 'numista:9' }, { id: 'd-2', title: 'Fibel', categoryId: 'other' }]);
-        await store.saveImage({ id: 'dpic-1', fundId: 'd-1', blob: await jpeg(10), order: 0, mimeType: 'image/jpeg' });
-        await store.saveImage({ id: 'dpic-2', fundId: 'd-2', blob: await jpeg(120), order: 0, mimeType: 'image/jpeg' });
-        await store.saveCoinImage({ id: 'dcoin', coinTypeId: 'numista:9', role: 'obverse', blob: await jpeg(240), mimeType: 'image/jpeg' });
-      });
+      await seedDriveFinds(host.page);
       await openBackup(host.page);
       assert.deepEqual(await exportArchive(host.page), { text: 'ZIP-Migration erfolgreich erstellt.', state: 'ok' });
       archive = join(host.folderPath, archiveName());

@@ -51,6 +51,27 @@ export async function seed(page, { finds, pictures, key, shade = 0 }) {
   }, finds, pictures, key, T0, shade);
 }
 
+// Two finds, a Coin type, two find pictures and a coin picture, for Google Drive as the data store.
+export async function seedDriveFinds(page) {
+  await page.evaluate(async () => {
+    const store = await import('/js/store/index.js');
+    const jpeg = async (hue) => {
+      const canvas = document.createElement('canvas');
+      canvas.width = 200;
+      canvas.height = 150;
+      const context = canvas.getContext('2d');
+      context.fillStyle = `hsl(${hue}, 60%, 50%)`;
+      context.fillRect(0, 0, 200, 150);
+      return new Promise((done) => canvas.toBlob(done, 'image/jpeg', 0.9));
+    };
+    await store.saveCoinType({ id: 'numista:9', sourceKey: 'numista:9', title: 'Denar', years: '200' });
+    await store.saveFunds([{ id: 'd-1', title: 'Denar', categoryId: 'coins', coinTypeId: 'numista:9' }, { id: 'd-2', title: 'Fibel', categoryId: 'other' }]);
+    await store.saveImage({ id: 'dpic-1', fundId: 'd-1', blob: await jpeg(10), order: 0, mimeType: 'image/jpeg' });
+    await store.saveImage({ id: 'dpic-2', fundId: 'd-2', blob: await jpeg(120), order: 0, mimeType: 'image/jpeg' });
+    await store.saveCoinImage({ id: 'dcoin', coinTypeId: 'numista:9', role: 'obverse', blob: await jpeg(240), mimeType: 'image/jpeg' });
+  });
+}
+
 export async function openBackup(page) {
   await press(page, '.app-nav [data-nav-view="backup"]');
   await waitFor(() => page.$eval('#view-backup', (view) => !view.hidden), 'the Backup view');

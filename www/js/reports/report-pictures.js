@@ -1,6 +1,7 @@
 // The find pictures of a report: each find's own photos in their order, reduced to fit 1280 × 900
 // on white as JPEG. Photos the camera import brought in (marked, or named the way the camera names
 // them) are left out: they show the find where it lay, not the find.
+import { fittedJpeg } from '../pictures/fitted-jpeg.js';
 import { isImportPicture, pdfJpegQuality } from '../share/share-pictures.js';
 import { byOrder, logText } from '../records/index.js';
 import { pictureLabel } from './report-workbook.js';
@@ -18,25 +19,6 @@ export function isReportPicture(image) {
   return !!image.sourceImage || !isCameraImportName(image.filename);
 }
 
-// The picture fitted into the box on white, as JPEG; its size in pixels.
-export async function reportPicture(blob, quality) {
-  const bitmap = await createImageBitmap(blob);
-  try {
-    const scale = Math.min(1, BOX.width / bitmap.width, BOX.height / bitmap.height);
-    const width = Math.max(1, Math.round(bitmap.width * scale));
-    const height = Math.max(1, Math.round(bitmap.height * scale));
-    const canvas = new OffscreenCanvas(width, height);
-    const context = canvas.getContext('2d');
-    context.fillStyle = '#ffffff';
-    context.fillRect(0, 0, width, height);
-    context.drawImage(bitmap, 0, 0, width, height);
-    const data = await canvas.convertToBlob({ type: 'image/jpeg', quality });
-    return { data, width, height };
-  } finally {
-    bitmap.close();
-  }
-}
-
 // finds: the report's finds in the store's order (numbered from 1); readImages(findId) gives the
 // rows with their data; onPicture(n) before each picture. A picture that cannot be read is left out.
 export async function prepareReportPictures(finds, { readImages, settings, onPicture = () => {} }) {
@@ -47,7 +29,7 @@ export async function prepareReportPictures(finds, { readImages, settings, onPic
     for (const [position, image] of images.entries()) {
       onPicture(pictures.length + 1);
       try {
-        const picture = await reportPicture(image.blob, quality);
+        const picture = await fittedJpeg(image.blob, { ...BOX, quality });
         pictures.push({ ...picture, label: pictureLabel(index + 1, find.title, position + 1) });
       } catch (error) {
         console.warn('[Fundmeldung] Bild übersprungen:', image.id, logText(error));

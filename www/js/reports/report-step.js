@@ -68,10 +68,8 @@ async function load() {
     io.getSettings(), io.getFunds(), io.getCategories(), io.reports.readReports(), io.reports.readProfile(),
   ]);
   Object.assign(state, { settings, finds, categories, reports, profile, sites: readSiteCatalog(settings) });
-  if (state.current && !state.reports.some((report) => report.id === state.current.id)) {
-    // A new report not yet saved stays open; a deleted one closes.
-    if (!state.current.createdAt || state.current.exportedAt) state.current = null;
-  }
+  // A stored report is shown as stored now; a new one not saved yet stays as it is.
+  if (state.current) state.current = state.reports.find((report) => report.id === state.current.id) ?? state.current;
   drawLists();
   if (state.current) openReport(state.current);
   else element('report-editor').hidden = true;

@@ -1,6 +1,7 @@
 // The pictures of the find report. Every picture is drawn anew on a canvas and encoded as JPEG, so
 // the stored bytes (with their Exif and GPS data) never reach the PDF; the writer gets bytes, not
 // data addresses, which would grow the page's memory by a third for every photo.
+import { fittedJpeg } from '../pictures/fitted-jpeg.js';
 import { byOrder, logText } from '../records/index.js';
 import { inParallel } from '../storage/in-parallel.js';
 import { orderCoinPictures } from './coin-picture-order.js';
@@ -29,24 +30,8 @@ export function pdfJpegQuality(settings) {
 
 // A picture as the PDF takes it: at most 600 px on its longer edge, on white, as JPEG bytes.
 export async function pdfPicture(blob, quality, alias) {
-  const bitmap = await createImageBitmap(blob);
-  try {
-    const scale = Math.min(1, PDF_PICTURE_EDGE / Math.max(bitmap.width, bitmap.height));
-    const width = Math.max(1, Math.round(bitmap.width * scale));
-    const height = Math.max(1, Math.round(bitmap.height * scale));
-    const canvas = new OffscreenCanvas(width, height);
-    const context = canvas.getContext('2d');
-    context.fillStyle = '#ffffff';
-    context.fillRect(0, 0, width, height);
-    context.imageSmoothingQuality = 'medium';
-    context.drawImage(bitmap, 0, 0, width, height);
-    const jpeg = await canvas.convertToBlob({ type: 'image/jpeg', quality });
-    canvas.width = 0;
-    canvas.height = 0;
-    return { bytes: new Uint8Array(await jpeg.arrayBuffer()), width, height, format: 'JPEG', alias };
-  } finally {
-    bitmap.close();
-  }
+  const { data, width, height } = await fittedJpeg(blob, { width: PDF_PICTURE_EDGE, height: PDF_PICTURE_EDGE, quality });
+  return { bytes: new Uint8Array(await data.arrayBuffer()), width, height, format: 'JPEG', alias };
 }
 
 async function preparedOrSkipped(row, quality, alias) {
