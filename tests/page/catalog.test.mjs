@@ -40,6 +40,7 @@ const SAME_WORD = new Set([
   'en:sites.httpStatus', 'fr:sites.httpStatus', 'es:sites.httpStatus', 'it:sites.httpStatus', 'pt:sites.httpStatus', 'nl:sites.httpStatus', 'pl:sites.httpStatus', 'ru:sites.httpStatus', 'cs:sites.httpStatus', 'el:sites.httpStatus', 'tr:sites.httpStatus', 'ja:sites.httpStatus', 'et:sites.httpStatus',
   'en:sites.radiusMeters', 'fr:sites.radiusMeters', 'es:sites.radiusMeters', 'it:sites.radiusMeters', 'pt:sites.radiusMeters', 'nl:sites.radiusMeters', 'pl:sites.radiusMeters', 'cs:sites.radiusMeters', 'el:sites.radiusMeters', 'tr:sites.radiusMeters', 'ja:sites.radiusMeters', 'et:sites.radiusMeters',
   'nl:sites.fieldCountry', 'nl:sites.filterAll', 'cs:sites.filterCategory',
+  'en:reports.field.status', 'nl:reports.field.status', 'pl:reports.field.status', 'en:reports.profile.name',
   // The full stop that ends the summary's coin sentence (Japanese has its own).
   'en:share.summaryCoinsEnd', 'fr:share.summaryCoinsEnd', 'es:share.summaryCoinsEnd', 'it:share.summaryCoinsEnd', 'pt:share.summaryCoinsEnd', 'nl:share.summaryCoinsEnd', 'pl:share.summaryCoinsEnd', 'ru:share.summaryCoinsEnd', 'cs:share.summaryCoinsEnd', 'el:share.summaryCoinsEnd', 'tr:share.summaryCoinsEnd', 'et:share.summaryCoinsEnd',
 ]);
