@@ -93,29 +93,26 @@ async function startWithFolder(home, folder, hosts) {
   const { page } = host;
   if (!(await page.$('#folder-setup-choose'))) throw new Error('the first start did not ask for a device folder');
   await page.click('#folder-setup-choose');
-  const outcome = await page.waitForFunction(() => {
+  const outcome = await pageWait(page, () => {
     const status = document.getElementById('folder-setup-status');
     if (status?.dataset.state === 'error') return { error: status.textContent };
     return !document.getElementById('folder-setup') && document.documentElement.dataset.ready === 'true' && { ok: true };
-  }, { polling: 500, timeout: 1_800_000 }).then((handle) => handle.jsonValue());
+  }, 1_800_000);
   if (outcome.error) throw new Error(`choosing the folder failed: ${outcome.error}`);
   return host;
 }
 
-// Waits for fn in the page, polled every half second; a renderer that went away ends the wait.
+// Waits for fn in the page, asked every half second from here: a wait inside the page would be one
+// protocol call, which the connection ends after three minutes. A renderer that went away ends it.
 async function pageWait(page, fn, timeout, ...args) {
-  let onError;
-  const crashed = new Promise((resolve, reject) => {
-    onError = (error) => reject(new Error(`the page crashed: ${error?.message ?? error}`));
-    page.once('error', onError);
-  });
-  try {
-    return await Promise.race([
-      page.waitForFunction(fn, { polling: 500, timeout }, ...args).then((handle) => handle.jsonValue()),
-      crashed,
-    ]);
-  } finally {
-    page.off('error', onError);
+  const deadline = Date.now() + timeout;
+  for (;;) {
+    const value = await page.evaluate(fn, ...args).catch((error) => {
+      throw new Error(`the page went away: ${error?.message ?? error}`);
+    });
+    if (value) return value;
+    if (Date.now() > deadline) throw new Error(`timed out after ${timeout} ms`);
+    await new Promise((done) => setTimeout(done, 500));
   }
 }
 
