@@ -29,8 +29,9 @@ if (( with_tests )); then
   # zip, unzip and zipinfo check the ZIP archives the page writes and make ones it reads.
   packages+=(zip unzip)
   # pyproj is the reference for the Gauss–Krüger coordinates of find reports; openpyxl and
-  # LibreOffice read the report workbooks as other programs will.
-  packages+=(python3-pyproj python3-openpyxl libreoffice-calc-nogui)
+  # LibreOffice read the report workbooks as other programs will (openpyxl sees pictures only with
+  # Pillow).
+  packages+=(python3-pyproj python3-openpyxl python3-pil libreoffice-calc-nogui)
 fi
 
 sudo_cmd=()
