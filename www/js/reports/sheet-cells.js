@@ -6,18 +6,6 @@ import { xmlEscaped, xmlSafeText } from '../formats/xml-text.js';
 // The most characters a spreadsheet cell holds (Excel's limit; longer texts make it refuse the file).
 export const CELL_TEXT_LIMIT = 32767;
 
-// Column letter of a one-based column number (A … Z, AA …).
-export function columnLetter(column) {
-  let rest = column;
-  let letters = '';
-  while (rest > 0) {
-    const digit = (rest - 1) % 26;
-    letters = String.fromCharCode(65 + digit) + letters;
-    rest = Math.floor((rest - 1) / 26);
-  }
-  return letters;
-}
-
 // The text a cell receives: XML-safe and at most CELL_TEXT_LIMIT UTF-16 units, never ending in
 // half a surrogate pair. cut tells whether anything was left off.
 export function cellText(value) {
