@@ -27,6 +27,8 @@ import { rendererOf, statusKb } from './processes.mjs';
 
 const PICTURES = Number(process.env.QUARNEL_BENCH_MIGRATION_PICTURES) || 20_000;
 const WALK_CAP = Number(process.env.QUARNEL_BENCH_MIGRATION_WALK_CAP) || 4_000_000;
+// "walks": only the largest walk snapshot (part 4).
+const ONLY = process.env.QUARNEL_BENCH_MIGRATION_ONLY ?? '';
 const PICTURE_BYTES = 256 * 1024;
 const POOL = 20;
 const FINDS = 400;
@@ -407,6 +409,12 @@ await runBench(async ({ home, hosts }) => {
   const homes = [];
   try {
     const pool = picturePool();
+    if (ONLY === 'walks') {
+      const results = await walkRuns(hosts, homes, pool);
+      const largest = results.filter((result) => result.ok).at(-1);
+      console.log(`\nlargest walk snapshot exported: ${largest ? `${largest.points} raw points, ${mib(largest.snapshot)}` : 'none'}`);
+      return;
+    }
     console.log(`1. ${PICTURES} pictures of ${PICTURE_BYTES / 1024} KiB (${POOL} distinct random JPEG-like blobs) on ${FINDS} finds`);
     const exported = await exportRun(hosts, homes, pool);
     console.log(`   export from the click to "${CREATED}": ${seconds(exported.time)} (${rate(exported.archiveBytes, exported.time)}), archive ${mib(exported.archiveBytes)}, unzip -t passed`);

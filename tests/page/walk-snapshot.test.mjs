@@ -110,3 +110,26 @@ describe('restoring a snapshot', async () => {
     assert.equal((await walkDb.readTrack('a')).length, 1);
   });
 });
+
+describe('the snapshot of the walk stores', () => {
+  test('written Walk by Walk into a Blob, it is the document the stores give at once', async () => {
+    await import('../support/page-env.mjs');
+    const { freshStore } = await import('../support/store-env.mjs');
+    const { forgetWalkDatabases } = await import('../support/walk-env.mjs');
+    const walkDb = await import('../../www/js/walks/walk-db.js');
+    const { restoreRawTracks } = await import('../../www/js/walks/track-archive.js');
+    const { createWalkSnapshot, createWalkSnapshotBlob } = await import('../../www/js/walks/snapshots.js');
+    await forgetWalkDatabases();
+    await freshStore();
+    const track = (id, n) => points(n).map((p, i) => ({ ...p, id: `${id}:${String(i).padStart(6, '0')}`, fundgangId: id, sequence: i }));
+    await walkDb.writeWalk(walk('w1'), track('w1', 3));
+    await walkDb.writeWalk(walk('w2', { trimStartSec: 4 }), track('w2', 2));
+    await restoreRawTracks([...track('w1', 5), ...track('w2', 1)]);
+    const createdAt = '2026-05-04T10:00:00.000Z';
+    const { blob, counts } = await createWalkSnapshotBlob(createdAt);
+    const expected = { ...(await createWalkSnapshot()), createdAt };
+    assert.deepEqual(JSON.parse(await blob.text()), JSON.parse(JSON.stringify(expected)));
+    assert.deepEqual(counts, { fundgaenge: 2, trackPoints: 5, rawTrackPoints: 6 });
+    await forgetWalkDatabases();
+  });
+});

@@ -12,7 +12,7 @@ import {
   replacingAll, waitForPendingFundWrites,
 } from '../store/index.js';
 import { applyLabels } from '../ui/index.js';
-import { createWalkSnapshot, restoreFundgangSnapshot } from '../walks/index.js';
+import { createWalkSnapshotBlob, restoreFundgangSnapshot } from '../walks/index.js';
 import { researchAnswerCount } from './migration-checks.js';
 import { restoreIntoDrive } from './drive-restore.js';
 import { restoreIntoFolder } from './local-restore.js';
@@ -32,7 +32,8 @@ const common = {
   settings: getSettings,
   owners: getOwners,
   syncState: getSyncState,
-  walkSnapshot: createWalkSnapshot,
+  // Written Walk by Walk into a Blob: a long history never stands in the page as a whole.
+  walkSnapshot: createWalkSnapshotBlob,
 };
 
 // Local: the pictures as the device folder's files (read only while they are written; without a

@@ -85,7 +85,7 @@ export function archiveEntries({
     [names.owners, compact(listDocument('quarnel-owners', owners, createdAt))],
     [names.coinTypes, compact(listDocument('quarnel-coin-types', coinTypes, createdAt))],
     [names.settings, compact(settingsDocument(settings, createdAt))],
-    [names.walkSnapshot, new Blob([...compactJsonPieces({ ...snapshot, createdAt })], { type: JSON_TYPE })],
+    [names.walkSnapshot, snapshot.blob instanceof Blob ? snapshot.blob : new Blob([...compactJsonPieces({ ...snapshot, createdAt })], { type: JSON_TYPE })],
     [names.fundManifest, compact(fundManifestDocument(batches, revision))],
     [names.revision, compact(revisionDocument({
       createdAt, revision, deviceId: syncState?.deviceId, deviceName: syncState?.deviceName, batches, driveMaster,
@@ -119,12 +119,13 @@ export async function chooseTarget(picker = globalThis.showSaveFilePicker, now =
   }
 }
 
-// Reads everything the archive holds. io: the store reads (see index.js); pictureBytes(kind,
+// Reads everything the archive holds. io: the store reads (see index.js); walkSnapshot(createdAt)
+// gives the snapshot document, or { blob, counts } with it written already; pictureBytes(kind,
 // entry), when given, fetches a picture just before it is written and the picture lists are
 // index entries without bytes.
-async function readDataSet(io) {
+async function readDataSet(io, createdAt) {
   const [finds, coinTypes, categories, settings, owners, syncState, snapshot] = await Promise.all([
-    io.finds(), io.coinTypes(), io.categories(), io.settings(), io.owners(), io.syncState(), io.walkSnapshot(),
+    io.finds(), io.coinTypes(), io.categories(), io.settings(), io.owners(), io.syncState(), io.walkSnapshot(createdAt),
   ]);
   const [findImages, coinImages] = await Promise.all([io.findImages(), io.coinImages()]);
   const history = await io.history();
@@ -155,11 +156,12 @@ export async function writeMigration(handle, { io, onStatus, now = () => new Dat
   onStatus(message('migration.preparing'), 'neutral');
   const writable = await handle.createWritable();
   try {
-    const data = await readDataSet(io);
+    // One time for every document, the walk snapshot written while the data is read included.
+    const started = now();
+    const data = await readDataSet(io, started.toISOString());
     const fetched = typeof io.pictureBytes === 'function';
     const fund = checkPictures(data.findImages, 'fund', { fetched });
     const coin = checkPictures(data.coinImages, 'coin', { fetched });
-    const started = now();
     const entries = archiveEntries({
       ...data, createdAt: started.toISOString(), now: started.getTime(), fundPictures: fund.present, coinPictures: coin.present,
       driveMaster: io.driveMaster(),

@@ -7,7 +7,7 @@ import { effectiveFundgangId, legacyFundgangDate, logText } from '../records/ind
 import { getFunds, getImagesForFund, isDriveMaster, saveFunds, waitForPendingFundWrites } from '../store/index.js';
 import { cameraCandidates, cameraPhotos, cameraSession, writeSessionOptimization } from './camera-sessions.js';
 import { createRawTrackDrive } from './raw-track-drive.js';
-import { createWalkSnapshot, restoreWalkSnapshot } from './snapshots.js';
+import { createWalkSnapshot, createWalkSnapshotBlob, restoreWalkSnapshot } from './snapshots.js';
 import { createTrackArchive } from './track-archive.js';
 import { createTrackLab } from './track-lab.js';
 import { readTrack, readWalk } from './walk-db.js';
@@ -45,7 +45,7 @@ const trackArchive = createTrackArchive({
 export const {
   saveFundgang, deleteFundgang, getFundgaenge, getFundgang, getFundgangTrack, getFundgangTracks, refreshFundgangDriveCache,
 } = store;
-export { effectiveFundgangId, legacyFundgangDate, trackArchive, createWalkSnapshot, sameSnapshot as sameWalkSnapshot };
+export { effectiveFundgangId, legacyFundgangDate, trackArchive, createWalkSnapshot, createWalkSnapshotBlob, sameSnapshot as sameWalkSnapshot };
 export { LAB_MODEL_VERSION, optimizeTrack, searchWindow, simplifyRun, stopKey, trackDistance } from './optimizer.js';
 export {
   effectiveParams, LAB_PARAMETERS, labParameterForm, layeredParams, readUserDefaults, saveUserDefaults,

@@ -6,7 +6,7 @@ import { trackPointRecords } from '../records/index.js';
 import * as archive from './track-archive-db.js';
 import { restoreRawTracks } from './track-archive.js';
 import * as db from './walk-db.js';
-import { buildSnapshot, readSnapshot } from './walk-snapshot.js';
+import { buildSnapshot, readSnapshot, SNAPSHOT_FORMAT, SNAPSHOT_VERSION, snapshotPoint, snapshotWalk } from './walk-snapshot.js';
 
 // Read Walk by Walk, each in a transaction of its own: a walk save waits for one Walk's read,
 // not for the whole history's.
@@ -24,6 +24,48 @@ export async function createWalkSnapshot() {
     for (const point of trackPointRecords(id, record?.points ?? [])) raw.push(point);
   }
   return buildSnapshot({ walks, optimized, raw, params, rawReady: true });
+}
+
+// Text gathered before it is handed to a Blob: the engine keeps Blob parts outside the page's
+// memory, so a history of millions of points never stands in the page as a whole.
+const PART_CHARACTERS = 4 << 20;
+
+// The walk snapshot as compact JSON in a Blob, written Walk by Walk from the stores: one Walk's
+// points in memory at a time. Same document as createWalkSnapshot's, createdAt as given.
+// Resolves to { blob, counts }.
+export async function createWalkSnapshotBlob(createdAt) {
+  const [walks, paramRecords, rawIds] = await Promise.all([db.readWalks(), archive.readAllParams(), archive.readRawIds()]);
+  const params = new Map(paramRecords.map((record) => [String(record.fundgangId), record.params]));
+  const parts = [];
+  let text = '';
+  const add = (piece) => {
+    text += piece;
+    if (text.length >= PART_CHARACTERS) {
+      parts.push(new Blob([text]));
+      text = '';
+    }
+  };
+  const list = async (name, groups) => {
+    add(`,${JSON.stringify(name)}:[`);
+    let count = 0;
+    for await (const items of groups) {
+      for (const item of items) add((count++ ? ',' : '') + JSON.stringify(item));
+    }
+    add(']');
+    return count;
+  };
+  add(`{"format":${JSON.stringify(SNAPSHOT_FORMAT)},"version":${SNAPSHOT_VERSION},"createdAt":${JSON.stringify(createdAt)}`);
+  const fundgaenge = await list('fundgaenge', [walks.map((walk) => snapshotWalk(walk, params.get(String(walk?.id)) ?? null))]);
+  const trackPoints = await list('optimizedTracks', (async function* optimized() {
+    for (const walk of walks) yield (await db.readTrack(walk.id)).map((point, index) => snapshotPoint(point, String(walk.id), index));
+  })());
+  const rawTrackPoints = await list('rawTracks', (async function* raw() {
+    for (const id of rawIds) yield trackPointRecords(id, (await archive.readRaw(id))?.points ?? []);
+  })());
+  const counts = { fundgaenge, trackPoints, rawTrackPoints };
+  add(`,"counts":${JSON.stringify(counts)}}`);
+  parts.push(new Blob([text]));
+  return { blob: new Blob(parts, { type: 'application/json' }), counts };
 }
 
 // Stored points of a snapshot's list, Walk by Walk in their order.
