@@ -3,13 +3,16 @@
 // its number, Gauss–Krüger coordinates and grouped titles, saved into the folder's settings.json;
 // the export through the save dialog gives a workbook other programs read (the camera-import
 // picture left out), and only then is the report "exported". A cancelled dialog and a target that
-// cannot be written leave it a draft; the report survives a restart.
+// cannot be written leave it a draft; the report survives a restart. With Google Drive as the data
+// store a saved report reaches the workbook's report tabs.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { GEOPORTAL_POINTS, startGeoportal } from '../fakes/geoportal.mjs';
+import { startGoogleStandIn } from '../fakes/google-stand-in.mjs';
+import { launchWithDriveMaster } from '../support/drive-steps.mjs';
 import { launchHost, makeHome, removeHome } from '../support/host-launcher.mjs';
 import { pictureFile, press } from '../support/page-actions.mjs';
 import { startTileServer } from '../support/tile-server.mjs';
@@ -180,5 +183,59 @@ describe('find report', () => {
       await host.stop();
     }
     host = await launch();
+  });
+});
+
+describe('find report with Google Drive as the data store', () => {
+  let google;
+  let home;
+  let host;
+  before(async () => {
+    google = await startGoogleStandIn();
+    google.reset();
+    home = makeHome();
+    host = await launchWithDriveMaster(google, home, launchHost);
+    await host.page.evaluate(async (site) => {
+      const store = await import('/js/store/index.js');
+      const settings = await store.getSettings();
+      await store.saveSettings({
+        ...settings, siteCatalog: { schemaVersion: 1, sites: [site] },
+        reportingProfile: { schemaVersion: 1, name: 'Anna Beispiel', street: 'Feldweg', houseNumber: '3', postalCode: '36037', city: 'Fulda', phone: '', email: '' },
+      });
+      await store.saveFunds([
+        { id: 'g-1', title: 'Fibel', fundDate: '2026-04-01', siteId: site.id, latitude: site.latitude, longitude: site.longitude },
+        { id: 'g-2', title: 'Fibel', fundDate: '2026-04-02', siteId: site.id, latitude: site.latitude, longitude: site.longitude },
+      ]);
+      await store.waitForPendingFundWrites();
+      await globalThis.QuarnelRefreshData();
+    }, SITE);
+    await openReports(host.page);
+  });
+  after(async () => {
+    await host?.stop();
+    if (home) removeHome(home);
+    await google?.close();
+  });
+
+  test('a saved report reaches the workbook\'s report tabs with its finds', async () => {
+    const { page } = host;
+    await wizardStep(page, 4);
+    await waitFor(async () => (await page.$$('#report-site option')).length === 1, 'the Site in the list');
+    await press(page, '#report-create');
+    await waitFor(() => page.$eval('#report-editor', (form) => !form.hidden), 'the report editor');
+    assert.equal(await statusAfter(page, 'report-status', () => press(page, '#report-editor [data-report-action="save"]')), 'Fundmeldung gespeichert.');
+    await page.evaluate(async () => (await import('/js/store/index.js')).waitForPendingFundWrites());
+    const nodes = [];
+    const flatten = (node) => {
+      nodes.push(node);
+      for (const child of node.children ?? []) flatten(child);
+    };
+    flatten(google.drive.tree());
+    const workbook = nodes.find((node) => node.mimeType === 'application/vnd.google-apps.spreadsheet');
+    await waitFor(() => google.sheets.cells(workbook.id, 'Fundmeldung_Funde').length === 3, 'the report links in the workbook');
+    const reports = google.sheets.cells(workbook.id, 'Fundmeldungen');
+    assert.ok(reports.slice(1).some((row) => row.includes(NUMBER)), JSON.stringify(reports));
+    const links = google.sheets.cells(workbook.id, 'Fundmeldung_Funde').slice(1).map((row) => row.find((cell) => /^g-/.test(cell)));
+    assert.deepEqual(links.sort(), ['g-1', 'g-2']);
   });
 });
