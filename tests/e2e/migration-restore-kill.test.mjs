@@ -99,7 +99,12 @@ test('a restore killed at any moment leaves wholly the old or wholly the new dat
       const held = await dataSet(host);
       // The number of finds tells which set it must wholly be.
       const side = held.records.funds.length === newSet.records.funds.length ? 'new' : 'old';
-      assert.deepEqual(held, side === 'old' ? oldSet : newSet, `round ${round}: neither the old nor the new data set`);
+      const wanted = side === 'old' ? oldSet : newSet;
+      // Named by part, so a mix says where it lies.
+      const differing = ['folder', 'records'].flatMap((part) => Object.keys(wanted[part])
+        .filter((key) => JSON.stringify(held[part][key]) !== JSON.stringify(wanted[part][key]))
+        .map((key) => `${part}.${key}: ${JSON.stringify(held[part][key]).slice(0, 600)} instead of ${JSON.stringify(wanted[part][key]).slice(0, 600)}`));
+      assert.deepEqual(differing, [], `round ${round} (${side} finds, databases ${round % 2 === 1 ? 'dropped' : 'kept'}): neither wholly the old nor wholly the new data set`);
       assert.deepEqual(held.folder.left, [], `round ${round}: staging or journal left`);
       outcomes[side] += 1;
     } finally {

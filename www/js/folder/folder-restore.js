@@ -32,6 +32,9 @@ const LEFT_BEHIND = Object.freeze([PATHS.walkJournal, PATHS.imageJournal, PATHS.
 const STAGING_NAME = PATHS.restoreStaging.split('/').pop();
 
 export const picturePath = (kind, file) => `${PICTURE_FOLDERS[kind]}/${file}`;
+// The engine writes a file through a swap file beside it, renamed when the write closes; a write
+// cut off by a kill leaves it behind.
+const swapOf = (path) => `${path}.crswap`;
 
 // The folder a restore writes into, or the reason it cannot: it must be the primary copy and
 // writable now.
@@ -155,7 +158,9 @@ export async function applyRestore(root, journal, { onObsolete = () => {} } = {}
   if (staging) {
     for (const path of journal.copies) {
       const file = await readFile(staging, path);
-      if (file) await writeBlobVerified(root, path, file);
+      if (!file) continue;
+      await writeBlobVerified(root, path, file);
+      await removeFile(root, swapOf(path));
     }
   }
   for (const path of LEFT_BEHIND) await removeFile(root, path);
@@ -192,7 +197,9 @@ export async function abandonRestore(root, isLive) {
   }
   const placed = (await readJson(staging, PLACED).catch(() => null))?.placed;
   for (const { kind, file } of Array.isArray(placed) ? placed : []) {
-    if (PICTURE_FOLDERS[kind] && isPlainFileName(file) && !(await isLive(kind, file))) await removeFile(root, picturePath(kind, file));
+    if (!PICTURE_FOLDERS[kind] || !isPlainFileName(file) || (await isLive(kind, file))) continue;
+    await removeFile(root, picturePath(kind, file));
+    await removeFile(root, swapOf(picturePath(kind, file)));
   }
   await removeStaging(root);
   await removeFile(root, PATHS.restoreJournal);
