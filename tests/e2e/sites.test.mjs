@@ -10,7 +10,6 @@ import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { GEOPORTAL_POINTS, startGeoportal } from '../fakes/geoportal.mjs';
 import { dropEngineDatabases, launchHost, makeHome, removeHome } from '../support/host-launcher.mjs';
-import { press } from '../support/page-actions.mjs';
 import { waitFor } from '../support/wait.mjs';
 
 const FINDS = [
@@ -29,15 +28,17 @@ function position({ lat, lng }) {
 }
 
 // The sites view is the find report's wizard: the step that holds a control is shown, and its fold
-// opened, before the control is used.
+// opened, and the control clicked in one go — the view may move on to another step by itself after
+// a save (to the assignment), as it does for the user.
 async function act(page, selector) {
   await page.$eval(selector, (element) => {
     const panel = element.closest('[data-wizard-panel]');
     if (panel?.hidden) window.dispatchEvent(new CustomEvent('quarnel:wizard-step', { detail: { step: Number(panel.dataset.wizardPanel) } }));
     const fold = element.closest('details');
     if (fold) fold.open = true;
+    element.scrollIntoView({ block: 'center' });
+    element.click();
   });
-  await press(page, selector);
 }
 
 const text = (page, selector) => page.$eval(selector, (element) => element.textContent);

@@ -2,9 +2,7 @@
 // the reporter's profile, the reports and their XLSX export with map and pictures. Installed after
 // the find sites, whose view it arranges.
 import { hessenHttpGet, hostConfig } from '../host/index.js';
-import { geoportalBase } from '../sites/geoportal.js';
-import { catalogExists } from '../sites/site-catalog.js';
-import { changeSettings } from '../sites/site-store.js';
+import { catalogExists, changeSettings, geoportalBase } from '../sites/index.js';
 import { getCategories, getFunds, getImagesForFund, getSettings } from '../store/index.js';
 import { installProfileStep } from './profile-step.js';
 import { createReportStore } from './report-store.js';

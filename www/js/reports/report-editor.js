@@ -1,7 +1,7 @@
 // The find report editor's form: built from a report with the Site, the reporter and the Site's
 // finds, and read back. Every text from data is set as a value or text content.
 import { message } from '../i18n/index.js';
-import { siteLabel } from '../sites/site-catalog.js';
+import { siteLabel } from '../sites/index.js';
 import { REPORT_PERIODS, REPORT_STATUSES, reportOfFind } from './report-records.js';
 import { germanDate } from './report-workbook.js';
 

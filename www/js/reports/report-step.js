@@ -4,7 +4,7 @@
 import { message } from '../i18n/index.js';
 import { PAGE_EVENTS } from '../page-events.js';
 import { categoryLabeller, logText, nowIso } from '../records/index.js';
-import { readSiteCatalog, siteLabel } from '../sites/site-catalog.js';
+import { readSiteCatalog, siteLabel } from '../sites/index.js';
 import { setStatus } from '../ui/index.js';
 import { GAUSS_KRUEGER_ZONE3, toGaussKrueger } from './gauss-krueger.js';
 import { drawReportEditor, editorFindIds, editorValues, showSelectedCount } from './report-editor.js';

@@ -8,6 +8,10 @@ import { drawSiteList, installSiteManager, loadSites } from './site-manager.js';
 import { SITES_VIEW } from './site-view-markup.js';
 
 export { loadSites, releaseAllAssignments } from './site-manager.js';
+// For the find reports, which build on the Site catalogue and its settings chain.
+export { catalogExists, readSiteCatalog, siteLabel } from './site-catalog.js';
+export { geoportalBase } from './geoportal.js';
+export { changeSettings } from './site-store.js';
 
 export const views = { 'hessen-parcel': SITES_VIEW };
 
