@@ -10,6 +10,7 @@
 //    peak resident memory (VmHWM) before and after in a fresh host, and the file's size against
 //    the JPEGs it holds (map and pictures reduced to 1280 × 900; target: JPEGs + < 100 KB).
 // QUARNEL_BENCH_REPORT_PHOTOS sets the photo count of part 2 (default 100; e.g. 10 for a check).
+import { makePhotoPool } from './photo-pool.mjs';
 import { execFileSync } from 'node:child_process';
 import { readFileSync, statSync } from 'node:fs';
 import { join } from 'node:path';
@@ -150,35 +151,7 @@ async function seed(page) {
       description: 'Buntmetall, leicht korrodiert', siteId: site.id, latitude: site.latitude + (i % 5) * 2e-5, longitude: site.longitude + Math.floor(i / 5) * 2e-5,
     })));
   }, SITE, PROFILE, PHOTO_FINDS);
-  const poolBytes = await page.evaluate(async (poolSize) => {
-    const pool = [];
-    for (let i = 0; i < poolSize; i += 1) {
-      const canvas = new OffscreenCanvas(3000, 2000);
-      const context = canvas.getContext('2d');
-      const gradient = context.createLinearGradient(0, 0, 3000, 2000);
-      gradient.addColorStop(0, `hsl(${i * 36}, 40%, 35%)`);
-      gradient.addColorStop(1, `hsl(${i * 36 + 80}, 30%, 62%)`);
-      context.fillStyle = gradient;
-      context.fillRect(0, 0, 3000, 2000);
-      for (let k = 0; k < 60; k += 1) {
-        context.fillStyle = `hsla(${(k * 47 + i * 13) % 360}, 40%, ${30 + (k % 5) * 10}%, 0.5)`;
-        context.beginPath();
-        context.arc((k * 397) % 3000, (k * 211 + i * 50) % 2000, 60 + (k % 7) * 35, 0, 2 * Math.PI);
-        context.fill();
-      }
-      const pixels = context.getImageData(0, 0, 3000, 2000);
-      for (let p = 0; p < pixels.data.length; p += 4) {
-        const grain = (Math.random() - 0.5) * 30;
-        pixels.data[p] += grain;
-        pixels.data[p + 1] += grain;
-        pixels.data[p + 2] += grain;
-      }
-      context.putImageData(pixels, 0, 0);
-      pool.push(await canvas.convertToBlob({ type: 'image/jpeg', quality: 0.9 }));
-    }
-    globalThis.benchPool = pool;
-    return pool.map((blob) => blob.size);
-  }, PHOTO_POOL);
+  const poolBytes = await makePhotoPool(page, { count: PHOTO_POOL, width: 3000, height: 2000 });
   // One find's photos a call, so no call comes near the protocol's limit.
   for (let find = 0; find < PHOTO_FINDS; find += 1) {
     await page.evaluate(async (findIndex, total, findCount) => {

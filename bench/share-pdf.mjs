@@ -9,6 +9,7 @@
 // 3. The first load of the Unicode fonts (fetch and gunzip) and the bytes they add to a one-page
 //    PDF against the same page in jsPDF's built-in Helvetica.
 // QUARNEL_BENCH_FINDS scales the run down (e.g. 60) for a quick check of the bench itself.
+import { makePhotoPool } from './photo-pool.mjs';
 import { execFileSync, spawnSync } from 'node:child_process';
 import { mkdirSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
@@ -76,35 +77,7 @@ async function measureFonts(page) {
 // POOL photo-like pictures of 2000 × 1500 (gradients, shapes and grain in every pixel), then the
 // finds (one a day from FIRST_DAY, positioned, no Owner) with PICTURES copies each.
 async function seed(page, count) {
-  const poolBytes = await page.evaluate(async (poolSize) => {
-    const pool = [];
-    for (let i = 0; i < poolSize; i += 1) {
-      const canvas = new OffscreenCanvas(2000, 1500);
-      const context = canvas.getContext('2d');
-      const gradient = context.createLinearGradient(0, 0, 2000, 1500);
-      gradient.addColorStop(0, `hsl(${i * 30}, 45%, 35%)`);
-      gradient.addColorStop(1, `hsl(${i * 30 + 90}, 30%, 60%)`);
-      context.fillStyle = gradient;
-      context.fillRect(0, 0, 2000, 1500);
-      for (let k = 0; k < 60; k += 1) {
-        context.fillStyle = `hsla(${(k * 47 + i * 13) % 360}, 40%, ${30 + (k % 5) * 10}%, 0.5)`;
-        context.beginPath();
-        context.arc((k * 397) % 2000, (k * 211 + i * 50) % 1500, 40 + (k % 7) * 25, 0, 2 * Math.PI);
-        context.fill();
-      }
-      const pixels = context.getImageData(0, 0, 2000, 1500);
-      for (let p = 0; p < pixels.data.length; p += 4) {
-        const grain = (Math.random() - 0.5) * 36;
-        pixels.data[p] += grain;
-        pixels.data[p + 1] += grain;
-        pixels.data[p + 2] += grain;
-      }
-      context.putImageData(pixels, 0, 0);
-      pool.push(await canvas.convertToBlob({ type: 'image/jpeg', quality: 0.9 }));
-    }
-    globalThis.benchPool = pool;
-    return pool.map((blob) => blob.size);
-  }, POOL);
+  const poolBytes = await makePhotoPool(page, { count: POOL, width: 2000, height: 1500 });
   // A variant is the pool photo with one entry of its colour quantisation table raised: a valid
   // JPEG whose colours differ slightly. It shares the pool photo's data after the tables, so
   // thousands of variants cost the page no more memory than the pool.
